@@ -1,0 +1,31 @@
+# zTal: the two commands of a fresh Debian machine are `make run` and
+# `make test`; each installs what it needs first.
+SHELL := /bin/sh
+LIB := $(CURDIR)/.lib
+DATA ?=
+K ?= 2
+RUN_DEPS := r-base-dev
+TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph
+
+.PHONY: run test install r-deps test-deps check bench clean
+
+r-deps:
+	@tools/install-debian.sh $(RUN_DEPS)
+
+test-deps:
+	@tools/install-debian.sh $(TEST_DEPS)
+
+install: r-deps
+	@mkdir -p $(LIB)
+	@R CMD INSTALL --preclean --no-multiarch --library=$(LIB) . > $(LIB)/install.log 2>&1 || \
+	  { cat $(LIB)/install.log; exit 1; }
+	@echo "zTal installed into $(LIB)"
+
+run: install
+	@Rscript tools/run.R "$(DATA)" "$(K)"
+
+test: test-deps install
+	@Rscript tools/test.R
+
+clean:
+	rm -rf $(LIB) src/*.o src/*/*.o src/*.so zTal_*.tar.gz zTal.Rcheck

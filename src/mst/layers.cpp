@@ -1,0 +1,78 @@
+#include <R.h>
+#include <Rinternals.h>
+
+#include "layers.h"
+
+// Prim's method over a dense matrix, one layer after another, all from start
+// vertex n-1.  Ties are settled by fixed rules so that one input always gives
+// the same trees:
+//  - relaxation is strict: an equal weight keeps the earlier parent;
+//  - selection takes the highest candidate *position* among equal keys;
+//  - a joining candidate's position is filled by moving the last one in, so
+//    positions stop following vertex numbers after the first such move.
+// Edges of a layer are closed only when the layer is complete.
+void mst_build_layers(int n_, int k, double *w, unsigned char *mask) {
+  const R_xlen_t n = n_;
+  double *key = (double *)R_alloc(n, sizeof(double));
+  int *cand = (int *)R_alloc(n, sizeof(int));
+  int *parent = (int *)R_alloc(n, sizeof(int));
+  int *step_vertex = (int *)R_alloc(n, sizeof(int));
+  int *step_parent = (int *)R_alloc(n, sizeof(int));
+
+  const int start = n_ - 1;
+  for (int layer = 0; layer < k; ++layer) {
+    R_CheckUserInterrupt();
+
+    const double *start_col = w + (R_xlen_t)start * n;
+    for (int p = 0; p < start; ++p) {
+      cand[p] = p;
+      key[p] = start_col[p];
+      parent[p] = start;
+    }
+
+    int l = start;  // live candidates at positions 0 .. l-1
+    int u = start;  // newest tree vertex
+    for (int s = 0;; ++s) {
+      // One fused pass: relax against u's column, then select.
+      const double *col = w + (R_xlen_t)u * n;
+      double best = R_PosInf;
+      int at = -1;
+      for (int p = 0; p < l; ++p) {
+        const double wt = col[cand[p]];
+        double kp = key[p];
+        if (kp > wt) {
+          kp = wt;
+          key[p] = wt;
+          parent[p] = u;
+        }
+        if (kp <= best) {
+          best = kp;
+          at = p;
+        }
+      }
+      if (at < 0 || !R_finite(best))
+        Rf_error("The graph constructor could not produce `k` complete "
+                 "edge-disjoint MST layers; set a smaller `k` or supply your "
+                 "own graph explicitly.");
+
+      u = cand[at];
+      step_vertex[s] = u;
+      step_parent[s] = parent[at];
+
+      --l;
+      cand[at] = cand[l];
+      key[at] = key[l];
+      parent[at] = parent[l];
+      if (l == 0) break;
+    }
+
+    // Retire the finished layer's edges.
+    for (int s = 0; s < start; ++s) {
+      const R_xlen_t a = step_vertex[s], b = step_parent[s];
+      mask[b + a * n] = 1;
+      mask[a + b * n] = 1;
+      w[b + a * n] = R_PosInf;
+      w[a + b * n] = R_PosInf;
+    }
+  }
+}

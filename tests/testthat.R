@@ -1,0 +1,4 @@
+library(testthat)
+library(zTal)
+
+test_check("zTal")

@@ -1,0 +1,37 @@
+# Shared helpers of the test suite.
+
+# The registered routine objects, called the way the package calls them.
+routine <- function(name) get(name, envir = asNamespace("zTal"))
+call_routine <- function(name, ...) .Call(routine(name), ...)
+
+# Plain-R per-pair rule: for each pair (i, j), i < j, in dist order,
+# s = sum over k of (x[j, k] - x[i, k])^2 accumulated left to right with
+# separate rounding of the square and of the sum.  R evaluates every `*` and
+# `+` as its own rounded double operation, so this is an independent oracle.
+ref_dist <- function(x) {
+  n <- nrow(x)
+  if (n < 2) return(numeric(0))
+  i <- rep.int(seq_len(n - 1), (n - 1):1)
+  j <- unlist(lapply(seq_len(n - 1), function(a) (a + 1):n))
+  s <- numeric(length(i))
+  for (k in seq_len(ncol(x))) {
+    t <- x[j, k] - x[i, k]
+    s <- s + t * t
+  }
+  sqrt(s)
+}
+
+# Runs `expr` under an elapsed-time limit and reports whether R stopped it
+# with the time-limit error before the call returned.
+stopped_by_time_limit <- function(expr_fun, seconds = 0.2) {
+  returned <- FALSE
+  run <- function() {
+    setTimeLimit(elapsed = seconds, transient = TRUE)
+    on.exit(setTimeLimit(elapsed = Inf))
+    expr_fun()
+    returned <<- TRUE
+  }
+  err <- tryCatch({ run(); NULL }, error = function(e) e)
+  list(returned = returned,
+       message = if (is.null(err)) NA_character_ else conditionMessage(err))
+}

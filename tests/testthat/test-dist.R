@@ -1,0 +1,224 @@
+# Both distance routines: ztal_dist_exact(x, n, d) and
+# ztal_dist_reference(x, n, d, use_fma, row_major).
+
+flags <- expand.grid(use_fma = c(FALSE, TRUE), row_major = c(FALSE, TRUE))
+
+exact <- function(x, n = nrow(x), d = ncol(x)) call_routine("ztal_dist_exact", x, n, d)
+reference <- function(x, use_fma = FALSE, row_major = FALSE, n = nrow(x), d = ncol(x)) {
+  call_routine("ztal_dist_reference", x, n, d, use_fma, row_major)
+}
+
+test_that("every failed argument check gives the one input message, in order", {
+  x <- matrix(as.double(1:6), 3, 2)
+  bad <- list(
+    list(x = 1:6, n = 3L, d = 2L, why = "integer data (exact only)"),
+    list(x = as.logical(1:6), n = 3L, d = 2L, why = "logical data"),
+    list(x = as.character(1:6), n = 3L, d = 2L, why = "character data"),
+    list(x = as.list(1:6), n = 3L, d = 2L, why = "a list"),
+    list(x = NULL, n = 3L, d = 2L, why = "NULL"),
+    list(x = c(x), n = 1L, d = 6L, why = "n = 1"),
+    list(x = numeric(0), n = 0L, d = 2L, why = "n = 0"),
+    list(x = c(x), n = -3L, d = -2L, why = "negative n"),
+    list(x = c(x), n = NA_integer_, d = 2L, why = "missing n"),
+    list(x = c(x), n = 3L, d = 0L, why = "d = 0"),
+    list(x = c(x), n = 3L, d = NA_integer_, why = "missing d"),
+    list(x = c(x, 7), n = 3L, d = 2L, why = "length n*d + 1"),
+    list(x = c(x)[-1], n = 3L, d = 2L, why = "length n*d - 1"),
+    list(x = c(NA, x), n = 3L, d = 2L, why = "wrong length beats NA data"),
+    list(x = c(Inf, 1:5), n = 0L, d = 2L, why = "bad n beats Inf data")
+  )
+  for (b in bad) {
+    expect_error(exact(b$x, b$n, b$d), "^Invalid finite distance input$", info = b$why)
+    if (!is.integer(b$x)) {
+      for (f in seq_len(nrow(flags))) {
+        expect_error(reference(b$x, flags$use_fma[f], flags$row_major[f], b$n, b$d),
+                     "^Invalid finite distance input$", info = b$why)
+      }
+    }
+  }
+})
+
+test_that("a missing flag is refused by the reference routine even on valid data", {
+  x <- matrix(c(0, 3, 6, 0, 4, 8), 3, 2)
+  for (na in list(NA, NA_integer_, "maybe", NULL, character(0))) {
+    expect_error(reference(x, use_fma = na), "^Invalid finite distance input$")
+    expect_error(reference(x, row_major = na), "^Invalid finite distance input$")
+  }
+  # Read as a logical, not by type: 0/1 and "TRUE" are fine.
+  expect_equal(reference(x, use_fma = 1L, row_major = "TRUE"), c(5, 10, 5))
+})
+
+test_that("non-finite data: an error from the exact routine, NULL from the reference", {
+  base <- matrix(c(0, 3, 6, 0, 4, 8), 3, 2)
+  for (v in list(NA_real_, NaN, Inf, -Inf)) {
+    for (pos in c(1L, 4L, 6L)) {
+      x <- base
+      x[pos] <- v
+      expect_error(exact(x), "^Distance fast path requires finite data$")
+      for (f in seq_len(nrow(flags))) {
+        expect_null(reference(x, flags$use_fma[f], flags$row_major[f]))
+      }
+    }
+  }
+  xi <- matrix(c(0L, 3L, 6L, 0L, 4L, NA), 3, 2)
+  for (f in seq_len(nrow(flags))) {
+    expect_null(reference(xi, flags$use_fma[f], flags$row_major[f]))
+  }
+})
+
+test_that("small worked cases hold for every routine and flag", {
+  cases <- list(
+    list(x = matrix(c(0, 3, 6, 0, 4, 8), 3, 2), want = c(5, 10, 5)),
+    list(x = matrix(c(1, 4, 2, 6), 2, 2), want = 5),
+    list(x = matrix(c(-1, 2), 2, 1), want = 3),
+    list(x = matrix(c(7, 7, 7, -2, -2, -2), 3, 2), want = c(0, 0, 0)),
+    list(x = matrix(c(1e308, -1e308, 0, 0), 2, 2), want = Inf),
+    list(x = matrix(c(1e200, 0, 1e200, 0), 2, 2), want = Inf)
+  )
+  for (cs in cases) {
+    expect_identical(exact(cs$x), cs$want)
+    for (f in seq_len(nrow(flags))) {
+      expect_identical(reference(cs$x, flags$use_fma[f], flags$row_major[f]), cs$want)
+    }
+  }
+  # identical observations give +0.0, not -0.0
+  z <- exact(matrix(c(-3, -3, 5, 5), 2, 2))
+  expect_identical(1 / z, Inf)
+})
+
+test_that("the results are the plain-R per-pair rule, bit for bit, for awkward shapes", {
+  set.seed(20261216)
+  for (n in c(2L, 3L, 4L, 5L, 6L, 7L, 8L, 9L, 13L, 66L)) {
+    for (d in c(1L, 2L, 3L, 5L, 17L, 300L)) {
+      x <- matrix(rnorm(n * d, sd = 10^sample(-3:3, 1)), n, d)
+      want <- ref_dist(x)
+      expect_identical(exact(x), want, info = sprintf("n=%d d=%d", n, d))
+      expect_identical(reference(x), want)
+      expect_identical(reference(x, row_major = TRUE), want)
+      fz <- reference(x, use_fma = TRUE)
+      expect_identical(reference(x, use_fma = TRUE, row_major = TRUE), fz)
+      expect_equal(fz, want, tolerance = 1e-12)
+    }
+  }
+})
+
+test_that("n = 5 runs one group of four and single pairs, all by the pair rule", {
+  set.seed(5)
+  x <- matrix(runif(15) * c(1, 1e-9, 1e9), 5, 3)
+  want <- ref_dist(x)
+  got <- exact(x)
+  expect_identical(got, want)
+  # Position-by-position: each value is its pair computed alone.
+  pairs <- which(lower.tri(diag(5)), arr.ind = TRUE)
+  alone <- apply(pairs, 1, function(p) exact(x[c(p[["col"]], p[["row"]]), , drop = FALSE]))
+  expect_identical(got, alone)
+})
+
+test_that("the exact routine is identical to stats::dist on finite data", {
+  set.seed(11)
+  for (shape in list(c(2, 1), c(37, 3), c(250, 16), c(129, 64))) {
+    x <- matrix(rnorm(prod(shape)), shape[1], shape[2])
+    expect_identical(exact(x), c(stats::dist(x)))
+  }
+  x <- scale(as.matrix(datasets::iris[, 1:4]))
+  expect_identical(exact(x), c(stats::dist(x)))
+})
+
+test_that("integer and double observation matrices give identical results", {
+  set.seed(3)
+  xi <- matrix(sample(-1000:1000, 9 * 4, replace = TRUE), 9, 4)
+  xd <- xi
+  storage.mode(xd) <- "double"
+  for (f in seq_len(nrow(flags))) {
+    expect_identical(reference(xi, flags$use_fma[f], flags$row_major[f]),
+                     reference(xd, flags$use_fma[f], flags$row_major[f]))
+  }
+  expect_identical(reference(xi), exact(xd))
+})
+
+test_that("only the type and length of x count, not its dimensions", {
+  x <- c(0, 3, 6, 0, 4, 8)
+  expect_identical(exact(matrix(x, 2, 3), 3L, 2L), c(5, 10, 5))
+  expect_identical(exact(x, 3L, 2L), c(5, 10, 5))
+  expect_identical(exact(x, 3, 2.9), c(5, 10, 5))  # read by as.integer
+  expect_identical(attributes(exact(matrix(x, 3, 2))), NULL)
+  expect_identical(attributes(reference(matrix(x, 3, 2))), NULL)
+})
+
+test_that("the fused step rounds once where the plain step rounds twice", {
+  # Observation 2 - observation 1 = (t0, t1).  With t1 = 1 + 5 * 2^-29 the
+  # exact square of t1 is 1 + 5 * 2^-28 + 25 * 2^-58; its low part falls away
+  # in the plain step's rounded square but tips the fused step's single
+  # rounding once t0^2 = 17^2 * 2^-60 is added.
+  t0 <- 17 * 2^-30
+  t1 <- 1 + 5 * 2^-29
+  x <- rbind(c(0, 0), c(t0, t1))
+  plain <- sqrt(t0 * t0 + t1 * t1)
+  fused <- sqrt((1 + 5 * 2^-28) + (25 * 2^-58 + t0 * t0))  # one rounding
+  expect_false(plain == fused)
+  expect_identical(exact(x), plain)
+  expect_identical(reference(x), plain)
+  expect_identical(reference(x, row_major = TRUE), plain)
+  expect_identical(reference(x, use_fma = TRUE), fused)
+  expect_identical(reference(x, use_fma = TRUE, row_major = TRUE), fused)
+  # Inside a group of four as well as alone.
+  x5 <- rbind(c(0, 0), c(t0, t1), c(t0, t1), c(t0, t1), c(t0, t1))
+  expect_identical(reference(x5, use_fma = TRUE)[1:4], rep(fused, 4))
+  expect_identical(exact(x5)[1:4], rep(plain, 4))
+})
+
+test_that("the R functions return stats dist objects", {
+  x <- scale(as.matrix(datasets::USArrests))
+  d <- dist_exact(x)
+  s <- stats::dist(x)
+  expect_s3_class(d, "dist")
+  expect_identical(c(d), c(s))
+  for (a in c("Size", "Labels", "Diag", "Upper", "method")) {
+    expect_identical(attr(d, a), attr(s, a), info = a)
+  }
+  expect_identical(as.matrix(d), as.matrix(s))
+  expect_identical(stats::hclust(d)$merge, stats::hclust(s)$merge)
+
+  for (f in seq_len(nrow(flags))) {
+    r <- dist_reference(x, flags$use_fma[f], flags$row_major[f])
+    expect_s3_class(r, "dist")
+    expect_identical(attr(r, "Labels"), rownames(x))
+  }
+  expect_identical(c(dist_reference(x)), c(s))
+})
+
+test_that("the R functions take data frames, integer matrices and vectors", {
+  df <- datasets::iris[, 1:4]
+  expect_identical(c(dist_exact(df)), c(stats::dist(df)))
+  expect_error(dist_exact(datasets::iris), "non-numeric column\\(s\\): Species")
+  xi <- matrix(1:12, 4, 3)
+  expect_identical(c(dist_exact(xi)), c(stats::dist(xi)))
+  expect_identical(c(dist_reference(xi)), c(stats::dist(xi)))
+  expect_identical(c(dist_exact(c(a = 1, b = 4, c = 9))), c(3, 8, 5))
+})
+
+test_that("the routines' own messages and NULL reach the R user unchanged", {
+  expect_error(dist_exact(matrix(1, 1, 3)), "^Invalid finite distance input$")
+  expect_error(dist_exact(matrix(c(1, NA), 2, 1)), "^Distance fast path requires finite data$")
+  expect_error(dist_exact(matrix("a", 2, 2)), "^Invalid finite distance input$")
+  expect_null(dist_reference(matrix(c(1, NaN), 2, 1)))
+  expect_error(dist_reference(matrix(1, 2, 2), use_fma = NA), "^Invalid finite distance input$")
+})
+
+test_that("a long call stops at an interrupt poll and the next call works", {
+  skip_on_cran()
+  set.seed(7)
+  big <- matrix(rnorm(8000 * 200), 8000, 200)
+  small <- matrix(rnorm(40), 10, 4)
+  for (f in seq_len(nrow(flags) + 1L)) {
+    run <- if (f > nrow(flags)) {
+      function() exact(big)
+    } else {
+      function() reference(big, flags$use_fma[f], flags$row_major[f])
+    }
+    res <- stopped_by_time_limit(run)
+    expect_false(res$returned)
+    expect_match(res$message, "time limit")
+    expect_identical(exact(small), ref_dist(small))
+  }
+})
