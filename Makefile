@@ -6,14 +6,20 @@ DATA ?=
 K ?= 2
 RUN_DEPS := r-base-dev
 TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph
+BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan r-cran-proxy
+# `make bench` runs every bench/bench-*.R; `make bench TOPIC=mst` one of them.
+TOPIC ?= *
 
-.PHONY: run test install r-deps test-deps check bench clean
+.PHONY: run test install r-deps test-deps bench-deps bench clean
 
 r-deps:
 	@tools/install-debian.sh $(RUN_DEPS)
 
 test-deps:
 	@tools/install-debian.sh $(TEST_DEPS)
+
+bench-deps:
+	@tools/install-debian.sh $(BENCH_DEPS)
 
 install: r-deps
 	@mkdir -p $(LIB)
@@ -26,6 +32,9 @@ run: install
 
 test: test-deps install
 	@Rscript tools/test.R
+
+bench: bench-deps install
+	@for f in bench/bench-$(TOPIC).R; do echo "== $$f"; Rscript "$$f" || exit 1; done
 
 clean:
 	rm -rf $(LIB) src/*.o src/*/*.o src/*.so zTal_*.tar.gz zTal.Rcheck
