@@ -10,7 +10,7 @@ BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan r-c
 # `make bench` runs every bench/bench-*.R; `make bench TOPIC=mst` one of them.
 TOPIC ?= *
 
-.PHONY: run test install r-deps test-deps bench-deps bench clean
+.PHONY: run test install r-deps test-deps bench-deps bench clean reliability reliability-ci
 
 r-deps:
 	@tools/install-debian.sh $(RUN_DEPS)
@@ -35,6 +35,15 @@ test: test-deps install
 
 bench: bench-deps install
 	@for f in bench/bench-$(TOPIC).R; do echo "== $$f"; Rscript "$$f" || exit 1; done
+
+# The reliability gates (sanitizers, gctorture, valgrind, fuzzing, drift,
+# symbols, interrupts); they build their own copies of the package and
+# install what they need.  reliability-ci is the lighter run that CI makes.
+reliability:
+	@tools/reliability.sh
+
+reliability-ci:
+	@tools/reliability.sh --ci
 
 clean:
 	rm -rf $(LIB) src/*.o src/*/*.o src/*.so zTal_*.tar.gz zTal.Rcheck
