@@ -6,10 +6,11 @@
 #
 #   Rscript tools/reliability/interrupts.R [--no-calibrate]
 #
-# Each large call is also run once without the limit, to show that it runs
-# at least twice as long as the time at which it stopped (so the stop came
-# from a poll inside the routine, not from R after the routine had
-# returned).  --no-calibrate skips those runs and only bounds the stop time.
+# Each large call is also run once without the limit, to show that the
+# limited call stopped well before the routine could have finished (so the
+# stop came from a poll inside the routine, not from R after the routine
+# had returned).  The neighbour lists poll only in their fill pass, which
+# makes up about two thirds of the call.  --no-calibrate skips those runs and only bounds the stop time.
 # The last line is "interrupts: N passed, N failed" (N counts calls).
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -95,7 +96,7 @@ for (nm in intersect(names(CASES), names(tab))) {
       full <- system.time(invisible(do.call(.Call, c(list(sym), a))))[["elapsed"]]
     }
     ok <- !res$returned && grepl("time limit", res$message)
-    late <- if (calibrate) res$elapsed > full / 2 else res$elapsed > limit + 3
+    late <- if (calibrate) res$elapsed > 0.6 * full else res$elapsed > limit + 3
     # R still works, and the routine gives the right result next time.
     after <- tryCatch(do.call(.Call, c(list(sym), cs$small)), error = function(e) e)
     verdict <- judge(nm, want, if (inherits(after, "error"))
