@@ -17,3 +17,18 @@ as_integer_edges <- function(edges) {
   }
   edges
 }
+
+as_igraph <- function(edges, n) {
+  if (!requireNamespace("igraph", quietly = TRUE)) {
+    stop("as_igraph() needs the igraph package: install.packages(\"igraph\")",
+         call. = FALSE)
+  }
+  # neighbours() validates the edge matrix with the library's own checks.
+  invisible(neighbours(edges, n))
+  g <- igraph::make_empty_graph(n = n, directed = FALSE)
+  if (length(edges)) {
+    m <- length(edges) %/% 2
+    g <- igraph::add_edges(g, as.vector(rbind(edges[seq_len(m)], edges[m + seq_len(m)])))
+  }
+  g
+}
