@@ -86,6 +86,23 @@ test_that("ties are settled exactly by the builder's rules, for both routines", 
   }
 })
 
+test_that("the rules hold over long candidate lists too", {
+  # Passes over a few hundred candidates: with weights 0..3 the smallest key
+  # is tied nearly everywhere, with 0..30 the ties are fewer and can all lie
+  # early in the list.
+  set.seed(31)
+  n <- 300
+  for (top in c(3, 30)) {
+    d <- round(runif(n * (n - 1) / 2, 0, top))
+    expect_identical(mst_exact(d, n, 3), layer_edges(ref_mst_layers(dist_to_matrix(d, n), 3)))
+    dmat <- matrix(round(runif(n * n, 0, top)), n)
+    expect_identical(mst_matrix(dmat, n, 3),
+                     edges_to_adjacency(layer_edges(ref_mst_layers(dmat, 3)), n))
+  }
+  d <- runif(n * (n - 1) / 2)
+  expect_identical(mst_exact(d, n, 2), layer_edges(kruskal_layers(d, n, 2)))
+})
+
 test_that("altering any one rule changes some result the routines give", {
   # Each alteration, and a worked example on which it alone already differs
   # (NA: only the tied inputs show it).
@@ -273,6 +290,12 @@ test_that("integer data: converted by the dist routine, refused by the matrix ro
   full <- dist_to_matrix(d, 5)
   storage.mode(full) <- "integer"
   expect_identical(error_text(mst_matrix(full, 5, 1)), "Invalid prototype MST input")
+  # The converted copy is unprotected along with the result: R reports a
+  # protection stack imbalance after a .Call on its message stream.
+  for (x in list(d, as.double(d))) {
+    expect_identical(capture.output(mst_exact(x, 5, 2), type = "message"), character(0))
+  }
+  expect_identical(capture.output(mst_matrix(full + 0, 5, 2), type = "message"), character(0))
   # The R interface converts an integer matrix itself.
   expect_identical(mst_adjacency(full, 2), mst_matrix(full + 0, 5, 2))
 })
