@@ -29,11 +29,12 @@ measure <- function(f, iterations) {
   elapsed <- system.time(value <- f(), gcFirst = FALSE)[["elapsed"]]
   peak <- sum(gc()[, 6]) - before
   if (iterations <= 1) {
-    return(list(time = elapsed, peak = peak, alloc = NA_real_, value = value))
+    return(list(time = elapsed, best = elapsed, peak = peak, alloc = NA_real_,
+                value = value))
   }
   m <- bench::mark(f(), iterations = iterations, check = FALSE,
                    filter_gc = FALSE, memory = TRUE)
-  list(time = as.numeric(m$median), peak = peak,
+  list(time = as.numeric(m$median), best = as.numeric(m$min), peak = peak,
        alloc = as.numeric(m$mem_alloc) / 2^20, value = value)
 }
 
@@ -57,7 +58,8 @@ read_bandwidth <- function() {
   x <- runif(2^25)
   sym <- getNativeSymbolInfo("stream_read", dll)
   m <- bench::mark(.Call(sym, x), iterations = 15, check = FALSE)
-  length(x) * 8 / as.numeric(m$median)
+  # The fastest read is the closest to what the memory can do.
+  length(x) * 8 / as.numeric(m$min)
 }
 
 edge_key <- function(a, b) paste(pmin(a, b), pmax(a, b))
@@ -89,7 +91,7 @@ for (n in sizes) {
     floor_s <- k * (n * (n - 1) / 2) * 8 / bw
     rows[[length(rows) + 1]] <- data.frame(
       n = n, k = k,
-      zTal_ms = 1e3 * z$time, ade4_ms = 1e3 * a$time,
+      zTal_ms = 1e3 * z$time, zTal_min_ms = 1e3 * z$best, ade4_ms = 1e3 * a$time,
       vegan_ms = if (is.null(v)) NA else 1e3 * v$time,
       ade4_ratio = a$time / z$time,
       vegan_ratio = if (is.null(v)) NA else v$time / z$time,
@@ -109,16 +111,18 @@ print(format(res[, c("n", "k", "zTal_ms", "ade4_ms", "vegan_ms", "ade4_ratio", "
 cat("\n## Memory-traffic floor of the layer passes\n")
 per_layer <- do.call(rbind, lapply(split(res, res$n), function(r) {
   if (!all(ks %in% r$k)) return(NULL)
-  t1 <- r$zTal_ms[r$k == min(ks)]
-  t5 <- r$zTal_ms[r$k == max(ks)]
+  # From the fastest runs: the difference of two noisy medians is noisier.
+  t1 <- r$zTal_min_ms[r$k == min(ks)]
+  t5 <- r$zTal_min_ms[r$k == max(ks)]
   layer <- (t5 - t1) / (max(ks) - min(ks))
   data.frame(n = r$n[1], ms_per_extra_layer = layer,
              floor_ms_per_layer = r$floor_ms[1] / r$k[1],
              layer_over_floor = layer / (r$floor_ms[1] / r$k[1]))
 }))
-print(format(res[, c("n", "k", "zTal_ms", "floor_ms", "zTal_over_floor")], digits = 3),
+print(format(res[, c("n", "k", "zTal_ms", "zTal_min_ms", "floor_ms", "zTal_over_floor")],
+             digits = 3),
       row.names = FALSE)
-cat("(per extra layer, from the k = 1 and k = 5 times:)\n")
+cat("(per extra layer, from the fastest k = 1 and k = 5 runs:)\n")
 print(format(per_layer, digits = 3), row.names = FALSE)
 cat("\n## R heap memory (MB): growth of the high-water mark; zTal also as allocated\n")
 print(format(res[, c("n", "k", "zTal_peak_MB", "zTal_alloc_MB", "ade4_peak_MB", "vegan_peak_MB")],
