@@ -377,7 +377,7 @@ test_that("neighbours() and graph_x5() take an edge matrix and n, and pass messa
 large_tests <- function() {
   skip_on_cran()
   skip_if_not(identical(Sys.getenv("ZTAL_LARGE_TESTS"), "true"),
-              "large tests: set ZTAL_LARGE_TESTS=true (needs about 17 GiB of memory)")
+              "large tests: set ZTAL_LARGE_TESTS=true (17 GiB of memory, a few minutes)")
 }
 
 test_that("graph count: an edge vector of 2^32 elements gives NULL without a read", {
