@@ -369,6 +369,8 @@ test_that("neighbours() and graph_x5() take an edge matrix and n, and pass messa
   expect_error(graph_x5(rbind(c(1, 1)), 4), "^Invalid graph endpoint$")
   expect_error(graph_x5(rbind(c(1, 5)), 4), "^Invalid graph endpoint$")
   expect_error(graph_x5(rbind(c(1, 2.5)), 4), "^Invalid graph-count input$")
+  expect_error(graph_x5(rbind(c(1, 2), c(NA, 3)), 4), "^Invalid graph endpoint$")
+  expect_error(graph_x5(rbind(c(1, 2), c(NaN, 3)), 4), "^Invalid graph endpoint$")
   expect_error(graph_x5(d, 1), "^Invalid graph-count input$")
 })
 
