@@ -1,9 +1,10 @@
 # Distances: ztal_dist_exact and the four variants of ztal_dist_reference
 # against stats::dist and proxy::dist, one thread, n = 1000 .. 8000 and
-# d = 2 .. 256.  For each case: the median time, the speed-up over
+# d = 2 .. 256.  For each case: the median time (bench::hires_time, methods
+# interleaved), the memory allocated (bench::bench_memory), the speed-up over
 # stats::dist, the nanoseconds per pair-coordinate, how close each loop runs
-# to its arithmetic limit on this processor, the memory allocated, and
-# whether the values are identical to stats::dist.
+# to its arithmetic limit on this processor, and whether the values are
+# identical to stats::dist.
 #
 #   make bench TOPIC=dist                         (about 5-10 minutes)
 #   ZTAL_BENCH_N=1000,2000 make bench TOPIC=dist  (a subset)
@@ -132,16 +133,27 @@ for (n in grid_n) {
       stats = function() stats::dist(x),
       proxy = function() proxy::dist(x, method = "Euclidean"))
     want <- c(stats::dist(x))
-    same <- vapply(methods, function(m) {
-      v <- c(calls[[m]]())
-      if (identical(v, want)) "identical" else if (isTRUE(all.equal(v, want))) "last bits" else "DIFFERENT"
-    }, "")
-    gc()
-    bm <- bench::mark(exprs = lapply(calls, function(f) body(f)), min_iterations = iters,
-                      max_iterations = iters, check = FALSE, filter_gc = FALSE,
-                      memory = TRUE, time_unit = "s")
-    med <- setNames(as.numeric(bm$median), methods)
-    mem <- setNames(as.numeric(bm$mem_alloc), methods)
+    # One untimed call per method gives its allocations and its values.
+    mem <- same <- setNames(vector("list", length(methods)), methods)
+    for (m in methods) {
+      v <- NULL
+      mem[[m]] <- as.numeric(bench::bench_memory(v <- calls[[m]]())$mem_alloc)
+      v <- c(v)
+      same[[m]] <- if (identical(v, want)) "identical" else if (isTRUE(all.equal(v, want))) "last bits" else "DIFFERENT"
+    }
+    # Timed calls, the methods interleaved in a rotating order, so that the
+    # load of a shared machine falls on all of them alike; a collection
+    # before each call, so that none inherits the garbage of another.
+    times <- matrix(NA_real_, iters, length(methods), dimnames = list(NULL, methods))
+    for (r in seq_len(iters)) {
+      for (m in methods[(seq_along(methods) + r - 2) %% length(methods) + 1]) {
+        invisible(gc())
+        t0 <- bench::hires_time()
+        calls[[m]]()
+        times[r, m] <- bench::hires_time() - t0
+      }
+    }
+    med <- apply(times, 2, stats::median)
     for (m in methods) {
       k <- kernel_of(m, n, d)
       ns <- med[[m]] * 1e9 / (pairs * d)

@@ -58,10 +58,10 @@ static inline unsigned cpu_vector_features(bool with_avx512) {
 #endif
 
 // True when a call that computes `pairs` distances over d coordinates has
-// enough work (2^20 pair-coordinates, a quarter of a millisecond or more with
+// enough work (2^19 pair-coordinates, a tenth of a millisecond or more with
 // the baseline loops) that the CPUID cost is lost in it.
 static inline bool cpu_check_pays_off(R_xlen_t pairs, int d) {
-  return (double)pairs * (double)d >= 1048576.0;
+  return (double)pairs * (double)d >= 524288.0;
 }
 
 #endif

@@ -20,10 +20,13 @@
 // the order of k, so every value is bit for bit the pair rule's, and each is
 // stored at its own pair's position in the dist vector.
 //
-// Polls: before a block starts, one poll for each of its six observations;
-// each observation's pairs are all computed after its poll and no poll falls
-// inside the block.  The last rows, which make no full block, poll one at a
-// time as in the baseline loop.
+// Blocks go in groups of up to eight (48 earlier observations), so that a
+// chunk's coordinates, once read from memory, serve every block of the group
+// from cache.  Polls: before a group starts, one poll for each of its
+// observations, in order; each observation's pairs are all computed after its
+// poll, and no poll falls inside the group's work, so no run of pairs is ever
+// split by a poll.  The last rows, which make no full block, poll one at a
+// time as in the baseline loop: n-1 polls in all, as there.
 
 #ifdef ZTAL_X86_DISPATCH
 #include <immintrin.h>

@@ -107,7 +107,7 @@ test_that("the results are the plain-R per-pair rule, bit for bit, for awkward s
 # groups of eight blocks, chunks of 32 and 8 partners, the last partners and
 # rows through the two-lane loop); ztal_dist_reference's plain column-major
 # variant always runs the two-lane loop.  Every shape below is past the size
-# at which the processor is asked (2^20 pair-coordinates), and together they
+# at which the processor is asked (2^19 pair-coordinates), and together they
 # give every kind of block, chunk and tail: the same data go through both
 # kernels and each must be the plain-R pair rule to the last bit.
 wide_shapes <- list(c(n = 300, d = 25), c(n = 157, d = 90), c(n = 1100, d = 2),
@@ -137,13 +137,14 @@ test_that("the wide and fused kernels round as their step says, at every positio
   # Two kinds of observation, (0, 0) and (t0, t1), in a random order: every
   # pair of unlike observations has the plain value under the plain step and
   # the fused value under the fused step (see the case below), every pair of
-  # like ones is +0.
+  # like ones is +0.  n = 1100 is past the size at which the processor is
+  # asked (wide and FMA loops where it has them), n = 500 is below it.
   t0 <- 17 * 2^-30
   t1 <- 1 + 5 * 2^-29
   plain <- sqrt(t0 * t0 + t1 * t1)
   fused <- sqrt((1 + 5 * 2^-28) + (25 * 2^-58 + t0 * t0))
   set.seed(99)
-  for (n in c(1100L, 731L)) {
+  for (n in c(1100L, 500L)) {
     kind <- sample(0:1, n, replace = TRUE)
     x <- cbind(kind * t0, kind * t1)
     i <- rep.int(seq_len(n - 1), (n - 1):1)
