@@ -21,6 +21,24 @@ namespace {
 // pace of a few nanoseconds per position.
 const int kPrefetchAhead = 128;
 
+// One position of the pass: relax its key against the weight `wt` to the
+// newest tree vertex u (strictly: an equal weight keeps the earlier parent),
+// then let it take the selection when its key is at most the smallest so far
+// (so an equal key at a later position wins).
+inline void relax_and_select(int p, double wt, int u, double *key, int *parent,
+                             double *best, int *at) {
+  double kp = key[p];
+  if (kp > wt) {
+    kp = wt;
+    key[p] = wt;
+    parent[p] = u;
+  }
+  if (kp <= *best) {
+    *best = kp;
+    *at = p;
+  }
+}
+
 }  // namespace
 
 // Prim's method over a dense matrix, one layer after another, all from start
@@ -67,31 +85,9 @@ void mst_build_layers(int n_, int k, double *w, unsigned char *mask) {
       int p = 0;
       for (const int lead_end = l - ahead; p < lead_end; ++p) {
         MST_PREFETCH(col + cand[p + ahead]);
-        const double wt = col[cand[p]];
-        double kp = key[p];
-        if (kp > wt) {
-          kp = wt;
-          key[p] = wt;
-          parent[p] = u;
-        }
-        if (kp <= best) {
-          best = kp;
-          at = p;
-        }
+        relax_and_select(p, col[cand[p]], u, key, parent, &best, &at);
       }
-      for (; p < l; ++p) {
-        const double wt = col[cand[p]];
-        double kp = key[p];
-        if (kp > wt) {
-          kp = wt;
-          key[p] = wt;
-          parent[p] = u;
-        }
-        if (kp <= best) {
-          best = kp;
-          at = p;
-        }
-      }
+      for (; p < l; ++p) relax_and_select(p, col[cand[p]], u, key, parent, &best, &at);
       if (at < 0 || !R_finite(best))
         Rf_error("The graph constructor could not produce `k` complete "
                  "edge-disjoint MST layers; set a smaller `k` or supply your "
