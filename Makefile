@@ -5,12 +5,13 @@ LIB := $(CURDIR)/.lib
 DATA ?=
 K ?= 2
 RUN_DEPS := r-base-dev
-TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph
+TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph \
+  texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
 BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan r-cran-proxy
 # `make bench` runs every bench/bench-*.R; `make bench TOPIC=mst` one of them.
 TOPIC ?= *
 
-.PHONY: run test install r-deps test-deps bench-deps bench clean reliability reliability-ci
+.PHONY: run test unit check install r-deps test-deps bench-deps bench clean reliability reliability-ci
 
 r-deps:
 	@tools/install-debian.sh $(RUN_DEPS)
@@ -30,8 +31,15 @@ install: r-deps
 run: install
 	@Rscript tools/run.R "$(DATA)" "$(K)"
 
+# Unit tests, then R CMD check --as-cran on the built tarball.
 test: test-deps install
+	@tools/test-all.sh
+
+unit: test-deps install
 	@Rscript tools/test.R
+
+check: test-deps
+	@tools/check.sh
 
 bench: bench-deps install
 	@for f in bench/bench-$(TOPIC).R; do echo "== $$f"; Rscript "$$f" || exit 1; done

@@ -7,7 +7,9 @@ mst_edges <- function(d, k = 1L) {
     # is no such number gets the routine's own length message.
     n <- ceiling((1 + sqrt(1 + 8 * length(d))) / 2)
   }
-  .Call(ztal_mst_exact, as_dist_vector(d), n, k)
+  # The routine reads only the values, so a dist object goes in as it is,
+  # without a copy.
+  .Call(ztal_mst_exact, d, n, k)
 }
 
 mst_adjacency <- function(w, k = 1L) {
@@ -18,13 +20,4 @@ mst_adjacency <- function(w, k = 1L) {
     dimnames(a) <- dimnames(w)
   }
   a
-}
-
-# The values of a dist object without its attributes; other objects pass
-# unchanged, so that the routine judges their type.
-as_dist_vector <- function(d) {
-  if (inherits(d, "dist")) {
-    attributes(d) <- NULL
-  }
-  d
 }

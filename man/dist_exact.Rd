@@ -38,6 +38,13 @@ give \code{Inf} for that pair.
 input} when the shape is unusable (fewer than two observations, no
 coordinate, non-numeric data).
 
+How the pairs are computed side by side does not change any value.
+\code{dist_exact()} uses the widest double vectors that the processor offers
+(on x86-64: 8 lanes with AVX-512, 4 with AVX), chosen when it runs; elsewhere,
+and for small inputs, it computes four pairs at a time on two-lane vectors, as
+\code{dist_reference()} does with \code{use_fma = FALSE}.  The fused variants
+use the processor's fused multiply-add instruction where it has one.
+
 The long computation can be interrupted.
 }
 \value{

@@ -20,7 +20,8 @@ mst_adjacency(w, k = 1L)
 finite.}
 \item{w}{a square numeric matrix of finite weights. It need not be
 symmetric: a vertex \code{u} already in a tree weighs a vertex \code{v}
-outside it by \code{w[u, v]}. The diagonal is not used.}
+outside it by \code{w[u, v]}. The diagonal must be finite too but is
+otherwise not used.}
 \item{k}{the number of layers, at least 1 and below the number of
 vertices.}
 }

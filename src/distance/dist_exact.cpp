@@ -5,6 +5,7 @@
 #include <R_ext/Visibility.h>
 
 #include "kernels.h"
+#include "result_pages.h"
 
 // ztal_dist_exact(x, n, d): Euclidean dist vector of an n-by-d double
 // observation matrix, bit for bit by the plain per-pair rule.
@@ -23,7 +24,8 @@ extern "C" attribute_visible SEXP ztal_dist_exact(SEXP x, SEXP n_, SEXP d_) {
 
   const R_xlen_t L = ((R_xlen_t)(n - 1) * (R_xlen_t)n) / 2;
   SEXP out = PROTECT(Rf_allocVector(REALSXP, L));
-  dist_colmajor_plain(px, n, d, REAL(out));
+  advise_huge_pages(REAL(out), (size_t)L * sizeof(double));
+  dist_colmajor_plain_wide(px, n, d, REAL(out));
   UNPROTECT(1);
   return out;
 }

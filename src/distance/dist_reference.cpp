@@ -5,6 +5,7 @@
 #include <R_ext/Visibility.h>
 
 #include "kernels.h"
+#include "result_pages.h"
 
 // ztal_dist_reference(x, n, d, use_fma, row_major): the dist vector of a
 // double or integer observation matrix, with a selectable accumulation step
@@ -42,6 +43,7 @@ extern "C" attribute_visible SEXP ztal_dist_reference(SEXP x, SEXP n_, SEXP d_,
   const double *src = px;
   if (row_major) {
     double *rm = (double *)R_alloc(len, sizeof(double));
+    advise_huge_pages(rm, (size_t)len * sizeof(double));
     for (int r = 0; r < n; ++r) {
       if ((r & 1023) == 0) R_CheckUserInterrupt();
       double *dst = rm + (R_xlen_t)r * d;
@@ -53,6 +55,7 @@ extern "C" attribute_visible SEXP ztal_dist_reference(SEXP x, SEXP n_, SEXP d_,
   SEXP out = PROTECT(Rf_allocVector(REALSXP, L));
   ++nprot;
   double *po = REAL(out);
+  advise_huge_pages(po, (size_t)L * sizeof(double));
   if (row_major)
     (use_fma ? dist_rowmajor_fused : dist_rowmajor_plain)(src, n, d, po);
   else

@@ -8,6 +8,8 @@
 
 #include "kernels.h"
 
+// The plain step only: this file must never contain a fused multiply-add.
+
 // Two-lane double vectors.  The GNU vector extension lowers to SSE2 on
 // x86-64 and to NEON on arm64; on targets without two-lane doubles the
 // compiler splits each operation into scalar ones.  Every lane performs
@@ -37,52 +39,57 @@ static inline double pair_colmajor_plain(const double *x, R_xlen_t n, int d,
   return std::sqrt(s);
 }
 
+void row_colmajor_plain(const double *x, R_xlen_t n, int d, R_xlen_t i,
+                        R_xlen_t jb, R_xlen_t je, double *out) {
+  R_xlen_t j = jb;
+  // Groups of four later observations: x[j..j+3 + k*n] are adjacent.
+  for (; j + 4 <= je; j += 4) {
+#ifdef ZTAL_HAVE_V2D
+    v2d s01 = {0.0, 0.0}, s23 = {0.0, 0.0};
+    for (int k = 0; k < d; ++k) {
+      const double *col = x + (R_xlen_t)k * n;
+      const double xi = col[i];
+      const v2d vi = {xi, xi};
+      const v2d t01 = v2d_load(col + j) - vi;
+      const v2d t23 = v2d_load(col + j + 2) - vi;
+      v2d q01 = t01 * t01;
+      v2d q23 = t23 * t23;
+      ZTAL_ROUNDED(q01);
+      ZTAL_ROUNDED(q23);
+      s01 = s01 + q01;
+      s23 = s23 + q23;
+    }
+    out[0] = std::sqrt(s01[0]);
+    out[1] = std::sqrt(s01[1]);
+    out[2] = std::sqrt(s23[0]);
+    out[3] = std::sqrt(s23[1]);
+#else
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int k = 0; k < d; ++k) {
+      const double *col = x + (R_xlen_t)k * n;
+      const double xi = col[i];
+      const double t0 = col[j] - xi, t1 = col[j + 1] - xi;
+      const double t2 = col[j + 2] - xi, t3 = col[j + 3] - xi;
+      double q0 = t0 * t0, q1 = t1 * t1, q2 = t2 * t2, q3 = t3 * t3;
+      ZTAL_ROUNDED(q0); ZTAL_ROUNDED(q1); ZTAL_ROUNDED(q2); ZTAL_ROUNDED(q3);
+      s0 = s0 + q0; s1 = s1 + q1; s2 = s2 + q2; s3 = s3 + q3;
+    }
+    out[0] = std::sqrt(s0);
+    out[1] = std::sqrt(s1);
+    out[2] = std::sqrt(s2);
+    out[3] = std::sqrt(s3);
+#endif
+    out += 4;
+  }
+  for (; j < je; ++j) *out++ = pair_colmajor_plain(x, n, d, i, j);
+}
+
 void dist_colmajor_plain(const double *x, int n_, int d, double *out) {
   const R_xlen_t n = n_;
-  R_xlen_t pos = 0;
   for (R_xlen_t i = 0; i < n - 1; ++i) {
     R_CheckUserInterrupt();
-    R_xlen_t j = i + 1;
-    // Groups of four later observations: x[j..j+3 + k*n] are adjacent.
-    for (; j + 4 <= n; j += 4) {
-#ifdef ZTAL_HAVE_V2D
-      v2d s01 = {0.0, 0.0}, s23 = {0.0, 0.0};
-      for (int k = 0; k < d; ++k) {
-        const double *col = x + (R_xlen_t)k * n;
-        const double xi = col[i];
-        const v2d vi = {xi, xi};
-        const v2d t01 = v2d_load(col + j) - vi;
-        const v2d t23 = v2d_load(col + j + 2) - vi;
-        v2d q01 = t01 * t01;
-        v2d q23 = t23 * t23;
-        ZTAL_ROUNDED(q01);
-        ZTAL_ROUNDED(q23);
-        s01 = s01 + q01;
-        s23 = s23 + q23;
-      }
-      out[pos] = std::sqrt(s01[0]);
-      out[pos + 1] = std::sqrt(s01[1]);
-      out[pos + 2] = std::sqrt(s23[0]);
-      out[pos + 3] = std::sqrt(s23[1]);
-#else
-      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-      for (int k = 0; k < d; ++k) {
-        const double *col = x + (R_xlen_t)k * n;
-        const double xi = col[i];
-        const double t0 = col[j] - xi, t1 = col[j + 1] - xi;
-        const double t2 = col[j + 2] - xi, t3 = col[j + 3] - xi;
-        double q0 = t0 * t0, q1 = t1 * t1, q2 = t2 * t2, q3 = t3 * t3;
-        ZTAL_ROUNDED(q0); ZTAL_ROUNDED(q1); ZTAL_ROUNDED(q2); ZTAL_ROUNDED(q3);
-        s0 = s0 + q0; s1 = s1 + q1; s2 = s2 + q2; s3 = s3 + q3;
-      }
-      out[pos] = std::sqrt(s0);
-      out[pos + 1] = std::sqrt(s1);
-      out[pos + 2] = std::sqrt(s2);
-      out[pos + 3] = std::sqrt(s3);
-#endif
-      pos += 4;
-    }
-    for (; j < n; ++j) out[pos++] = pair_colmajor_plain(x, n, d, i, j);
+    row_colmajor_plain(x, n, d, i, i + 1, n, out);
+    out += n - 1 - i;
   }
 }
 
@@ -92,66 +99,38 @@ static inline double step_plain(double t, double s) {
   return s + sq;
 }
 
-static inline double step_fused(double t, double s) { return std::fma(t, t, s); }
-
-// The three other variants keep four scalar accumulators per group.
-// `obs` is the distance between two observations' first coordinates and
-// `coord` the distance between two coordinates of one observation.
-template <bool Fused>
-static void pair_loop_scalar(const double *x, int n_, int d, R_xlen_t obs,
-                             R_xlen_t coord, double *out) {
+// Row-major x: four scalar sums per group, since the four partners'
+// coordinates lie d apart.
+void dist_rowmajor_plain(const double *x, int n_, int d, double *out) {
   const R_xlen_t n = n_;
-  R_xlen_t pos = 0;
   for (R_xlen_t i = 0; i < n - 1; ++i) {
     R_CheckUserInterrupt();
-    const double *xi = x + i * obs;
+    const double *xi = x + i * d;
     R_xlen_t j = i + 1;
     for (; j + 4 <= n; j += 4) {
-      const double *x0 = x + j * obs;
-      const double *x1 = x0 + obs;
-      const double *x2 = x1 + obs;
-      const double *x3 = x2 + obs;
+      const double *x0 = x + j * d;
+      const double *x1 = x0 + d;
+      const double *x2 = x1 + d;
+      const double *x3 = x2 + d;
       double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
       for (int k = 0; k < d; ++k) {
-        const R_xlen_t o = (R_xlen_t)k * coord;
-        const double a = xi[o];
-        const double t0 = x0[o] - a, t1 = x1[o] - a;
-        const double t2 = x2[o] - a, t3 = x3[o] - a;
-        if (Fused) {
-          s0 = step_fused(t0, s0); s1 = step_fused(t1, s1);
-          s2 = step_fused(t2, s2); s3 = step_fused(t3, s3);
-        } else {
-          s0 = step_plain(t0, s0); s1 = step_plain(t1, s1);
-          s2 = step_plain(t2, s2); s3 = step_plain(t3, s3);
-        }
+        const double a = xi[k];
+        s0 = step_plain(x0[k] - a, s0);
+        s1 = step_plain(x1[k] - a, s1);
+        s2 = step_plain(x2[k] - a, s2);
+        s3 = step_plain(x3[k] - a, s3);
       }
-      out[pos] = std::sqrt(s0);
-      out[pos + 1] = std::sqrt(s1);
-      out[pos + 2] = std::sqrt(s2);
-      out[pos + 3] = std::sqrt(s3);
-      pos += 4;
+      out[0] = std::sqrt(s0);
+      out[1] = std::sqrt(s1);
+      out[2] = std::sqrt(s2);
+      out[3] = std::sqrt(s3);
+      out += 4;
     }
     for (; j < n; ++j) {
-      const double *xj = x + j * obs;
+      const double *xj = x + j * d;
       double s = 0.0;
-      for (int k = 0; k < d; ++k) {
-        const R_xlen_t o = (R_xlen_t)k * coord;
-        const double t = xj[o] - xi[o];
-        s = Fused ? step_fused(t, s) : step_plain(t, s);
-      }
-      out[pos++] = std::sqrt(s);
+      for (int k = 0; k < d; ++k) s = step_plain(xj[k] - xi[k], s);
+      *out++ = std::sqrt(s);
     }
   }
-}
-
-void dist_colmajor_fused(const double *x, int n, int d, double *out) {
-  pair_loop_scalar<true>(x, n, d, 1, n, out);
-}
-
-void dist_rowmajor_plain(const double *x, int n, int d, double *out) {
-  pair_loop_scalar<false>(x, n, d, d, 1, out);
-}
-
-void dist_rowmajor_fused(const double *x, int n, int d, double *out) {
-  pair_loop_scalar<true>(x, n, d, d, 1, out);
 }

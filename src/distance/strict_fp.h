@@ -28,7 +28,7 @@
 // statements (clang's -ffp-contract=fast ignores the pragma above) can fuse
 // the product it holds into the following addition.  It emits no code.
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-#define ZTAL_ROUNDED(v) __asm__("" : "+x"(v))
+#define ZTAL_ROUNDED(v) __asm__("" : "+v"(v))
 #elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
 #define ZTAL_ROUNDED(v) __asm__("" : "+w"(v))
 #else

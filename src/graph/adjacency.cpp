@@ -4,14 +4,43 @@
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
 
-// Endpoint e of an integer or double edge vector, as a double.
-static inline double endpoint(SEXP edges, bool is_int, R_xlen_t e) {
-  if (is_int) return (double)INTEGER(edges)[e];  // NA becomes -2147483648
-  return REAL(edges)[e];
-}
-
+// A whole vertex number in [1, n].  The range tests come first, so only
+// values that fit an int are ever truncated.
 static inline bool endpoint_ok(double v, int n) {
   return R_finite(v) && v >= 1.0 && v <= (double)n && v == (double)(int)v;
+}
+
+// Checks both endpoints of every row, in row order, and counts the edge ends
+// of every vertex.  T is int or double; an int endpoint is read as a double,
+// so the missing integer becomes -2147483648 and fails the range test.
+template <typename T>
+static void count_degrees(const T *ea, const T *eb, R_xlen_t m, int n,
+                          int *degree) {
+  for (R_xlen_t i = 0; i < m; ++i) {
+    const double a = (double)ea[i];
+    const double b = (double)eb[i];
+    if (!endpoint_ok(a, n) || !endpoint_ok(b, n))
+      Rf_error("Invalid adjacency endpoint");
+    const int ia = (int)a - 1, ib = (int)b - 1;
+    if (degree[ia] == 2147483647) Rf_error("Adjacency degree too large");
+    ++degree[ia];
+    if (degree[ib] == 2147483647) Rf_error("Adjacency degree too large");
+    ++degree[ib];
+  }
+}
+
+// Writes every row into both neighbour lists of `out`, in row order, at the
+// lists' fill cursors.  The endpoints were checked by count_degrees().
+template <typename T>
+static void fill_lists(const T *ea, const T *eb, R_xlen_t m, SEXP out,
+                       int *cursor) {
+  for (R_xlen_t i = 0; i < m; ++i) {
+    if (i % 65536 == 0) R_CheckUserInterrupt();
+    const int a = (int)ea[i];
+    const int b = (int)eb[i];
+    REAL(VECTOR_ELT(out, a - 1))[cursor[a - 1]++] = (double)b;
+    REAL(VECTOR_ELT(out, b - 1))[cursor[b - 1]++] = (double)a;
+  }
 }
 
 // ztal_adjacency(edges, n): one double vector of neighbours per vertex of
@@ -30,28 +59,18 @@ extern "C" attribute_visible SEXP ztal_adjacency(SEXP edges, SEXP n_) {
   std::memset(degree, 0, (size_t)n * sizeof(int));
   std::memset(cursor, 0, (size_t)n * sizeof(int));
 
-  for (R_xlen_t i = 0; i < m; ++i) {
-    const double a = endpoint(edges, is_int, i);
-    const double b = endpoint(edges, is_int, m + i);
-    if (!endpoint_ok(a, n) || !endpoint_ok(b, n))
-      Rf_error("Invalid adjacency endpoint");
-    const int ia = (int)a - 1, ib = (int)b - 1;
-    if (degree[ia] == 2147483647) Rf_error("Adjacency degree too large");
-    ++degree[ia];
-    if (degree[ib] == 2147483647) Rf_error("Adjacency degree too large");
-    ++degree[ib];
+  if (m > 0) {
+    if (is_int) count_degrees(INTEGER(edges), INTEGER(edges) + m, m, n, degree);
+    else count_degrees(REAL(edges), REAL(edges) + m, m, n, degree);
   }
 
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   for (int v = 0; v < n; ++v)
     SET_VECTOR_ELT(out, v, Rf_allocVector(REALSXP, degree[v]));
 
-  for (R_xlen_t i = 0; i < m; ++i) {
-    if (i % 65536 == 0) R_CheckUserInterrupt();
-    const int a = (int)endpoint(edges, is_int, i);
-    const int b = (int)endpoint(edges, is_int, m + i);
-    REAL(VECTOR_ELT(out, a - 1))[cursor[a - 1]++] = (double)b;
-    REAL(VECTOR_ELT(out, b - 1))[cursor[b - 1]++] = (double)a;
+  if (m > 0) {
+    if (is_int) fill_lists(INTEGER(edges), INTEGER(edges) + m, m, out, cursor);
+    else fill_lists(REAL(edges), REAL(edges) + m, m, out, cursor);
   }
 
   UNPROTECT(1);

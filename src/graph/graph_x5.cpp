@@ -8,6 +8,14 @@
 // Largest count whose triple is still exact in a double: floor(2^53 / 3).
 static const uint64_t kCountLimit = 3002399751580330ULL;
 
+static inline void prefetch(const int *p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 // True when a comes before b in the order by degree, then vertex number:
 // a row {a, b} is then oriented a -> b.
 static inline bool source_first(const int *degree, int a, int b) {
@@ -69,13 +77,19 @@ extern "C" attribute_visible SEXP ztal_graph_x5(SEXP n_, SEXP edges) {
     if (ub == ue) continue;
     for (int p = ub; p < ue; ++p) mark[out[p]] = stamp;
     for (int p = ub; p < ue; ++p) {
+      // The runs of later out-neighbours lie at random places: ask for them
+      // early, the start entry two steps ahead and the run one step ahead.
+      if (p + 2 < ue) prefetch(start + out[p + 2]);
+      if (p + 1 < ue) prefetch(out + start[out[p + 1]]);
       const int v = out[p];
-      for (int q = start[v], qe = start[v + 1]; q < qe; ++q) {
-        if (mark[out[q]] == stamp) {
-          if (count > kCountLimit - 1) return R_NilValue;
-          ++count;
-        }
-      }
+      // Triangles through u -> v, counted without a branch per candidate;
+      // the limit test over the whole run of v gives the same outcome as a
+      // test before each single triangle, since nothing else happens between.
+      uint64_t found = 0;
+      for (int q = start[v], qe = start[v + 1]; q < qe; ++q)
+        found += (uint64_t)(mark[out[q]] == stamp);
+      if (found > kCountLimit - count) return R_NilValue;
+      count += found;
     }
   }
 

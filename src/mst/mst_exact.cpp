@@ -5,6 +5,7 @@
 #include <R_ext/Visibility.h>
 
 #include "layers.h"
+#include "scratch.h"
 
 // ztal_mst_exact(dist, n, k): the k(n-1) edges of k edge-disjoint MST layers
 // of a dist vector, as an m-by-2 integer matrix ordered by the larger, then
@@ -26,20 +27,34 @@ extern "C" attribute_visible SEXP ztal_mst_exact(SEXP dist, SEXP n_, SEXP k_) {
   }
 
   const R_xlen_t N = n;
-  double *w = (double *)R_alloc(N * N, sizeof(double));
-  unsigned char *mask = (unsigned char *)R_alloc(N * N, 1);
+  double *w = (double *)mst_scratch(N * N, sizeof(double));
+  unsigned char *mask = (unsigned char *)mst_scratch(N * N, 1);
   std::memset(mask, 0, (size_t)(N * N));
 
-  // Both triangles, column by column of the lower one.
+  // The lower triangle column by column, in the order of the dist vector,
+  // so that the first non-finite value in that order stops the call.
   const double *pd = REAL(dist);
   R_xlen_t e = 0;
   for (R_xlen_t j = 0; j < N; ++j) {
-    w[j + j * N] = R_PosInf;
+    double *col = w + j * N;
+    col[j] = R_PosInf;
     for (R_xlen_t i = j + 1; i < N; ++i) {
       const double v = pd[e++];
       if (!R_finite(v)) Rf_error("NA/NaN/Inf in foreign function call (arg 1)");
-      w[i + j * N] = v;
-      w[j + i * N] = v;
+      col[i] = v;
+    }
+  }
+  // Then the upper triangle as its mirror image, tile by tile, so that the
+  // strided reads of one tile stay in cache: (j, i) = (i, j) for j < i.
+  const R_xlen_t tile = 64;
+  for (R_xlen_t ib = 1; ib < N; ib += tile) {
+    const R_xlen_t ie = ib + tile < N ? ib + tile : N;
+    for (R_xlen_t jb = 0; jb < ie - 1; jb += tile) {
+      for (R_xlen_t i = ib; i < ie; ++i) {
+        double *col = w + i * N;
+        const R_xlen_t je = jb + tile < i ? jb + tile : i;
+        for (R_xlen_t j = jb; j < je; ++j) col[j] = w[i + j * N];
+      }
     }
   }
 

@@ -5,6 +5,7 @@
 #include <R_ext/Visibility.h>
 
 #include "layers.h"
+#include "scratch.h"
 
 // ztal_mst_matrix(dmat, n, k): the union of k edge-disjoint MST layers of a
 // full, possibly non-symmetric n-by-n weight matrix, as a 0/1 double matrix.
@@ -18,8 +19,8 @@ extern "C" attribute_visible SEXP ztal_mst_matrix(SEXP dmat, SEXP n_, SEXP k_) {
   const R_xlen_t N = n;
   if (XLENGTH(dmat) != N * N) Rf_error("Invalid matrix distance length");
 
-  double *w = (double *)R_alloc(N * N, sizeof(double));
-  unsigned char *mask = (unsigned char *)R_alloc(N * N, 1);
+  double *w = (double *)mst_scratch(N * N, sizeof(double));
+  unsigned char *mask = (unsigned char *)mst_scratch(N * N, 1);
   std::memset(mask, 0, (size_t)(N * N));
 
   // The working matrix is the transpose of dmat, so that row u of dmat is

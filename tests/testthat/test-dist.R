@@ -102,6 +102,74 @@ test_that("the results are the plain-R per-pair rule, bit for bit, for awkward s
   }
 })
 
+# Large enough calls of ztal_dist_exact run the wide kernels where the
+# processor has 4- or 8-lane vectors (blocks of six earlier observations,
+# groups of eight blocks, chunks of 32 and 8 partners, the last partners and
+# rows through the two-lane loop); ztal_dist_reference's plain column-major
+# variant always runs the two-lane loop.  Every shape below is past the size
+# at which the processor is asked (2^19 pair-coordinates), and together they
+# give every kind of block, chunk and tail: the same data go through both
+# kernels and each must be the plain-R pair rule to the last bit.
+wide_shapes <- list(c(n = 300, d = 25), c(n = 157, d = 90), c(n = 1100, d = 2),
+                    c(n = 2049, d = 1), c(n = 20, d = 6000), c(n = 15, d = 10000),
+                    c(n = 101, d = 211))
+
+test_that("both plain kernels are the pair rule, bit for bit, on every block and tail", {
+  set.seed(20261217)
+  for (shape in wide_shapes) {
+    n <- shape[["n"]]
+    d <- shape[["d"]]
+    # Columns of very different magnitudes, so that any other rounding order
+    # or a contraction into fused steps shows in the last bits.
+    x <- matrix(rnorm(n * d), n, d) * rep(10^runif(d, -3, 3), each = n)
+    want <- ref_dist(x)
+    info <- sprintf("n=%d d=%d", n, d)
+    expect_identical(exact(x), want, info = info)
+    expect_identical(reference(x), want, info = info)
+    expect_identical(reference(x, row_major = TRUE), want, info = info)
+    fz <- reference(x, use_fma = TRUE)
+    expect_identical(reference(x, use_fma = TRUE, row_major = TRUE), fz, info = info)
+    expect_equal(fz, want, tolerance = 1e-12, info = info)
+  }
+})
+
+test_that("the wide and fused kernels round as their step says, at every position", {
+  # Two kinds of observation, (0, 0) and (t0, t1), in a random order: every
+  # pair of unlike observations has the plain value under the plain step and
+  # the fused value under the fused step (see the case below), every pair of
+  # like ones is +0.  n = 1100 is past the size at which the processor is
+  # asked (wide and FMA loops where it has them), n = 500 is below it.
+  t0 <- 17 * 2^-30
+  t1 <- 1 + 5 * 2^-29
+  plain <- sqrt(t0 * t0 + t1 * t1)
+  fused <- sqrt((1 + 5 * 2^-28) + (25 * 2^-58 + t0 * t0))
+  set.seed(99)
+  for (n in c(1100L, 500L)) {
+    kind <- sample(0:1, n, replace = TRUE)
+    x <- cbind(kind * t0, kind * t1)
+    i <- rep.int(seq_len(n - 1), (n - 1):1)
+    j <- unlist(lapply(seq_len(n - 1), function(a) (a + 1):n))
+    unlike <- kind[i] != kind[j]
+    expect_identical(exact(x), ifelse(unlike, plain, 0), info = n)
+    expect_identical(reference(x), ifelse(unlike, plain, 0), info = n)
+    for (rm in c(FALSE, TRUE)) {
+      expect_identical(reference(x, use_fma = TRUE, row_major = rm),
+                       ifelse(unlike, fused, 0), info = n)
+    }
+  }
+})
+
+test_that("a wide kernel ran above (marks a processor where only the two-lane one can)", {
+  # Which kernel runs cannot be seen in the values, by design; this only
+  # makes a CI log show, as a skip, that the processor had no wide vectors.
+  info <- tryCatch(readLines("/proc/cpuinfo", warn = FALSE), error = function(e) character(0))
+  flags <- strsplit(sub("^[^:]*:", "", grep("^flags", info, value = TRUE)[1]), "[[:space:]]+")[[1]]
+  skip_if(is.na(flags[1]), "processor flags not readable here")
+  skip_if_not(R.version$arch == "x86_64" && "avx" %in% flags,
+              "no AVX: the tests above ran the two-lane kernel only")
+  expect_true("avx" %in% flags)
+})
+
 test_that("n = 5 runs one group of four and single pairs, all by the pair rule", {
   set.seed(5)
   x <- matrix(runif(15) * c(1, 1e-9, 1e9), 5, 3)
@@ -209,10 +277,12 @@ test_that("a long call stops at an interrupt poll and the next call works", {
   skip_on_cran()
   set.seed(7)
   big <- matrix(rnorm(8000 * 200), 8000, 200)
+  # The exact routine's wide kernels finish `big` in well under a second.
+  wider <- cbind(big, big, big)
   small <- matrix(rnorm(40), 10, 4)
   for (f in seq_len(nrow(flags) + 1L)) {
     run <- if (f > nrow(flags)) {
-      function() exact(big)
+      function() exact(wider)
     } else {
       function() reference(big, flags$use_fma[f], flags$row_major[f])
     }

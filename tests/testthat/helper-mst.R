@@ -1,0 +1,142 @@
+# Plain-R oracles for the k-MST tests.
+
+# k edge-disjoint MST layers grown by Prim's method the way the package grows
+# them, over a full weight matrix W in which a tree vertex u weighs a
+# candidate v by W[u, v].  Returns the list of layers, each an (n-1)-by-2
+# matrix of (joining vertex, parent) rows in joining order, or NULL when the
+# free edges cannot complete a layer.
+#
+# Each bookkeeping rule can be altered on its own, so that the tests can show
+# that the package's result depends on it:
+#   start  the start vertex of every layer (the package: n)
+#   order  candidate list filled in "increasing" or "decreasing" vertex order
+#   relax  "strict" (key > w) or "loose" (key >= w)
+#   select among equal smallest keys: "last" position, "first" position, or
+#          highest "vertex" number
+#   remove "move" the last candidate into the hole, or "shift" the rest down
+#   retire close a finished layer's edges in "both" orientations of W, or
+#          "one_way" (only W[parent, joiner], the entry the layer read)
+ref_mst_layers <- function(W, k, start = nrow(W), order = "increasing",
+                           relax = "strict", select = "last",
+                           remove = "move", retire = "both") {
+  n <- nrow(W)
+  closed <- matrix(FALSE, n, n)
+  layers <- vector("list", k)
+  for (layer in seq_len(k)) {
+    cand <- setdiff(seq_len(n), start)
+    if (order == "decreasing") cand <- rev(cand)
+    weigh <- function(u) ifelse(closed[u, cand], Inf, W[u, cand])
+    key <- weigh(start)
+    parent <- rep(start, length(cand))
+    steps <- matrix(0L, n - 1L, 2L)
+    u <- start
+    for (s in seq_len(n - 1L)) {
+      if (s > 1L) {
+        w <- weigh(u)
+        better <- if (relax == "strict") key > w else key >= w
+        key[better] <- w[better]
+        parent[better] <- u
+      }
+      best <- min(key)
+      if (!is.finite(best)) return(NULL)
+      tied <- which(key == best)
+      a <- switch(select, last = max(tied), first = min(tied),
+                  vertex = tied[which.max(cand[tied])])
+      u <- cand[a]
+      steps[s, ] <- c(u, parent[a])
+      l <- length(cand)
+      if (remove == "move") {
+        cand[a] <- cand[l]
+        key[a] <- key[l]
+        parent[a] <- parent[l]
+        a <- l
+      }
+      cand <- cand[-a]
+      key <- key[-a]
+      parent <- parent[-a]
+    }
+    closed[steps[, 2:1, drop = FALSE]] <- TRUE
+    if (retire == "both") closed[steps] <- TRUE
+    layers[[layer]] <- steps
+  }
+  layers
+}
+
+# Edges as ztal_mst_exact returns them: smaller endpoint first, rows ordered
+# by the larger then the smaller endpoint, an integer matrix with no
+# attribute but its dimensions.  Duplicates are kept, so that a set of layers
+# that is not edge-disjoint cannot pass for one that is.
+sorted_edges <- function(e) {
+  e <- cbind(pmin(e[, 1], e[, 2]), pmax(e[, 1], e[, 2]))
+  e <- e[order(e[, 2], e[, 1]), , drop = FALSE]
+  storage.mode(e) <- "integer"
+  dimnames(e) <- NULL
+  e
+}
+
+layer_edges <- function(layers) {
+  if (is.null(layers)) return(NULL)
+  sorted_edges(do.call(rbind, layers))
+}
+
+# The 0/1 adjacency matrix that ztal_mst_matrix returns for an edge matrix.
+edges_to_adjacency <- function(e, n) {
+  a <- matrix(0, n, n)
+  a[e] <- 1
+  a[e[, 2:1, drop = FALSE]] <- 1
+  a
+}
+
+# The full symmetric matrix of a dist vector, with `diagonal` on the diagonal.
+dist_to_matrix <- function(d, n, diagonal = 0) {
+  m <- matrix(0, n, n)
+  m[lower.tri(m)] <- d
+  m <- m + t(m)
+  diag(m) <- diagonal
+  m
+}
+
+# Independent oracle for distinct weights, where every layer is the unique
+# minimum spanning tree of the edges still free: Kruskal's method, layer by
+# layer, over the dist vector.  Returns the layers that could be completed:
+# fewer than k when the free edges leave the graph disconnected.
+kruskal_layers <- function(d, n, k) {
+  hi <- unlist(lapply(seq_len(n - 1L), function(j) (j + 1L):n))
+  lo <- rep(seq_len(n - 1L), (n - 1L):1L)
+  free <- rep(TRUE, length(d))
+  by_weight <- order(d)
+  layers <- vector("list", k)
+  for (layer in seq_len(k)) {
+    comp <- seq_len(n)
+    root <- function(v) {
+      while (comp[v] != v) v <- comp[v]
+      v
+    }
+    taken <- integer(0)
+    for (e in by_weight[free[by_weight]]) {
+      a <- root(hi[e])
+      b <- root(lo[e])
+      if (a != b) {
+        comp[a] <- b
+        taken <- c(taken, e)
+        if (length(taken) == n - 1L) break
+      }
+    }
+    if (length(taken) < n - 1L) return(layers[seq_len(layer - 1L)])
+    free[taken] <- FALSE
+    layers[[layer]] <- cbind(hi[taken], lo[taken])
+  }
+  layers
+}
+
+# The message of the error that `expr` raises, or NA when it raises none.
+error_text <- function(expr) {
+  tryCatch({
+    force(expr)
+    NA_character_
+  }, error = function(e) conditionMessage(e))
+}
+
+layer_failure_text <- paste(
+  "The graph constructor could not produce `k` complete edge-disjoint MST",
+  "layers; set a smaller `k` or supply your own graph explicitly.")

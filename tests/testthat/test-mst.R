@@ -1,0 +1,376 @@
+# k edge-disjoint MST layers: ztal_mst_exact(dist, n, k) and
+# ztal_mst_matrix(dmat, n, k), and their R interface mst_edges() and
+# mst_adjacency().
+
+mst_exact <- function(d, n, k) call_routine("ztal_mst_exact", d, n, k)
+mst_matrix <- function(w, n, k) call_routine("ztal_mst_matrix", w, n, k)
+rows <- function(...) matrix(as.integer(c(...)), ncol = 2L, byrow = TRUE)
+
+# The worked examples: dist vector, n, k and the edge rows, or NULL where the
+# layers cannot be completed.
+line <- c(1, 3, 6, 10, 2, 5, 9, 3, 7, 4) # points 0, 1, 3, 6, 10
+worked <- list(
+  list(d = 5, n = 2, k = 1, rows = rows(1, 2)),
+  list(d = -5, n = 2, k = 1, rows = rows(1, 2)),
+  list(d = c(1, 2, 3), n = 3, k = 1, rows = rows(1, 2, 1, 3)),
+  list(d = 1:3, n = 3, k = 1, rows = rows(1, 2, 1, 3)),
+  list(d = c(1, 2, 3), n = 3, k = 2, rows = NULL),
+  list(d = c(2, 2, 1, 1, 2, 2), n = 4, k = 1, rows = rows(2, 3, 1, 4, 2, 4)),
+  list(d = line, n = 5, k = 1, rows = rows(1, 2, 2, 3, 3, 4, 4, 5)),
+  list(d = line, n = 5, k = 2,
+       rows = rows(1, 2, 1, 3, 2, 3, 1, 4, 2, 4, 3, 4, 3, 5, 4, 5)),
+  list(d = line, n = 5, k = 3, rows = NULL),
+  list(d = rep(7, 10), n = 5, k = 1, rows = rows(1, 5, 2, 5, 3, 5, 4, 5)),
+  list(d = rep(7L, 10), n = 5, k = 2, rows = NULL),
+  list(d = c(0, 0, -1, 0, 0, 0), n = 4, k = 1, rows = rows(1, 4, 2, 4, 3, 4))
+)
+
+test_that("the worked examples, through both routines", {
+  for (i in seq_along(worked)) {
+    w <- worked[[i]]
+    info <- paste("worked example", i)
+    diagonal <- c(-1e300, 0, 42)[i %% 3 + 1]
+    full <- dist_to_matrix(as.double(w$d), w$n, diagonal)
+    if (is.null(w$rows)) {
+      expect_identical(error_text(mst_exact(w$d, w$n, w$k)), layer_failure_text, info = info)
+      expect_identical(error_text(mst_matrix(full, w$n, w$k)), layer_failure_text, info = info)
+    } else {
+      expect_identical(mst_exact(w$d, w$n, w$k), w$rows, info = info)
+      a <- mst_matrix(full, w$n, w$k)
+      expect_identical(a, edges_to_adjacency(w$rows, w$n), info = info)
+    }
+    # The rule-by-rule oracle agrees, so it can stand in for the rules below.
+    expect_identical(layer_edges(ref_mst_layers(full, w$k)), w$rows, info = info)
+  }
+  # Layer 2 of the line joins {3,5}, {1,3}, {1,4}, {2,4} in that order.
+  expect_equal(ref_mst_layers(dist_to_matrix(line, 5), 2)[[2]],
+               rows(3, 5, 1, 3, 4, 1, 2, 4))
+})
+
+test_that("a non-symmetric matrix is read row by row: u weighs v by dmat[u, v]", {
+  expect_identical(mst_matrix(c(0, 3, 4, 0), 2, 1), matrix(c(0, 1, 1, 0), 2, 2))
+  dmat <- c(0, 9, 1, 2, 0, 5, 7, 6, 0)
+  expect_identical(mst_matrix(dmat, 3, 1), matrix(c(0, 1, 1, 1, 0, 0, 1, 0, 0), 3, 3))
+  # Read by columns instead, the same weights give {2, 3}, {1, 2}.
+  expect_identical(mst_matrix(c(t(matrix(dmat, 3))), 3, 1),
+                   matrix(c(0, 1, 0, 1, 0, 1, 0, 1, 0), 3, 3))
+})
+
+# Small inputs full of ties, on which every bookkeeping rule decides edges.
+tied_inputs <- local({
+  set.seed(20240501)
+  lapply(1:60, function(i) {
+    n <- sample(4:9, 1)
+    list(n = n, k = sample(seq_len(n %/% 2), 1),
+         d = sample(1:3, n * (n - 1) / 2, replace = TRUE),
+         dmat = matrix(sample(1:3, n * n, replace = TRUE), n, n))
+  })
+})
+
+test_that("ties are settled exactly by the builder's rules, for both routines", {
+  for (x in tied_inputs) {
+    want <- layer_edges(ref_mst_layers(dist_to_matrix(x$d, x$n), x$k))
+    got <- tryCatch(mst_exact(x$d, x$n, x$k), error = function(e) conditionMessage(e))
+    if (is.null(want)) {
+      expect_identical(got, layer_failure_text)
+    } else {
+      expect_identical(got, want)
+    }
+    want <- layer_edges(ref_mst_layers(x$dmat, x$k))
+    got <- tryCatch(mst_matrix(x$dmat + 0, x$n, x$k), error = function(e) conditionMessage(e))
+    if (is.null(want)) {
+      expect_identical(got, layer_failure_text)
+    } else {
+      expect_identical(got, edges_to_adjacency(want, x$n))
+    }
+  }
+})
+
+test_that("the rules hold over long candidate lists too", {
+  # Passes over a few hundred candidates: with weights 0..3 the smallest key
+  # is tied nearly everywhere, with 0..30 the ties are fewer and can all lie
+  # early in the list.
+  set.seed(31)
+  n <- 300
+  for (top in c(3, 30)) {
+    d <- round(runif(n * (n - 1) / 2, 0, top))
+    expect_identical(mst_exact(d, n, 3), layer_edges(ref_mst_layers(dist_to_matrix(d, n), 3)))
+    dmat <- matrix(round(runif(n * n, 0, top)), n)
+    expect_identical(mst_matrix(dmat, n, 3),
+                     edges_to_adjacency(layer_edges(ref_mst_layers(dmat, 3)), n))
+  }
+  d <- runif(n * (n - 1) / 2)
+  expect_identical(mst_exact(d, n, 2), layer_edges(kruskal_layers(d, n, 2)))
+})
+
+test_that("altering any one rule changes some result the routines give", {
+  # Each alteration, and a worked example on which it alone already differs
+  # (NA: only the tied inputs show it).
+  alterations <- list(
+    list(rule = list(start = 1), example = 6),
+    list(rule = list(order = "decreasing"), example = NA),
+    list(rule = list(relax = "loose"), example = 6),
+    list(rule = list(select = "first"), example = 6),
+    list(rule = list(select = "vertex"), example = 6),
+    list(rule = list(remove = "shift"), example = 6),
+    list(rule = list(retire = "one_way"), example = 8)
+  )
+  for (alt in alterations) {
+    info <- paste(names(alt$rule), alt$rule[[1]])
+    altered <- function(W, k) layer_edges(do.call(ref_mst_layers, c(list(W, k), alt$rule)))
+    if (!is.na(alt$example)) {
+      w <- worked[[alt$example]]
+      expect_false(identical(altered(dist_to_matrix(w$d, w$n), w$k), w$rows), info = info)
+    }
+    differs <- vapply(tied_inputs, function(x) {
+      got <- tryCatch(mst_exact(x$d, x$n, x$k), error = function(e) NULL)
+      !identical(altered(dist_to_matrix(x$d, x$n), x$k), got)
+    }, logical(1))
+    expect_true(any(differs), info = info)
+  }
+  # The tie example by highest vertex number would give {1,4}, {3,4}, {2,3}.
+  w <- worked[[6]]
+  expect_identical(layer_edges(ref_mst_layers(dist_to_matrix(w$d, w$n), 1, select = "vertex")),
+                   rows(2, 3, 1, 4, 3, 4))
+})
+
+test_that("with distinct weights each layer is the minimum spanning tree of the free edges", {
+  set.seed(99)
+  for (n in c(2, 3, 7, 16, 31)) {
+    d <- runif(n * (n - 1) / 2, -1, 1)
+    ks <- seq_len(n %/% 2)
+    oracle <- kruskal_layers(d, n, max(ks))
+    for (k in ks) {
+      got <- tryCatch(mst_exact(d, n, k), error = function(e) conditionMessage(e))
+      if (length(oracle) < k) {
+        # Kruskal cannot complete layer k either.
+        expect_identical(got, layer_failure_text)
+      } else {
+        expect_identical(got, layer_edges(oracle[seq_len(k)]), info = paste(n, k))
+      }
+    }
+  }
+})
+
+test_that("igraph's minimum spanning tree agrees, layer after layer", {
+  skip_if_not_installed("igraph")
+  set.seed(5)
+  n <- 40
+  d <- runif(n * (n - 1) / 2)
+  hi <- unlist(lapply(seq_len(n - 1L), function(j) (j + 1L):n))
+  lo <- rep(seq_len(n - 1L), (n - 1L):1L)
+  free <- rep(TRUE, length(d))
+  previous <- matrix(integer(0), 0, 2)
+  for (k in 1:6) {
+    g <- igraph::graph_from_edgelist(cbind(lo, hi)[free, , drop = FALSE], directed = FALSE)
+    t <- igraph::mst(g, weights = d[free])
+    layer <- igraph::as_edgelist(t, names = FALSE)
+    got <- mst_exact(d, n, k)
+    expect_identical(got, sorted_edges(rbind(previous, layer)))
+    layer <- sorted_edges(layer)
+    free <- free & !(paste(lo, hi) %in% paste(layer[, 1], layer[, 2]))
+    previous <- got
+  }
+})
+
+test_that("the full-matrix routine marks exactly the dist routine's edges", {
+  set.seed(11)
+  for (i in 1:12) {
+    n <- sample(2:25, 1)
+    k <- sample(seq_len(max(1, n %/% 2)), 1)
+    d <- if (i %% 2) round(runif(n * (n - 1) / 2, 0, 4)) else rnorm(n * (n - 1) / 2)
+    full <- dist_to_matrix(d, n, diagonal = rnorm(n, sd = 1e6))
+    e <- tryCatch(mst_exact(d, n, k), error = function(e) conditionMessage(e))
+    a <- tryCatch(mst_matrix(full, n, k), error = function(e) conditionMessage(e))
+    if (is.character(e)) {
+      expect_identical(e, layer_failure_text)
+      expect_identical(a, e)
+    } else {
+      expect_identical(a, edges_to_adjacency(e, n))
+    }
+  }
+})
+
+test_that("results are k(n-1) distinct edges, no loops, rows strictly increasing", {
+  set.seed(3)
+  for (i in 1:8) {
+    n <- sample(10:60, 1)
+    k <- sample(1:4, 1)
+    d <- round(runif(n * (n - 1) / 2, 0, 20)) # many ties
+    e <- tryCatch(mst_exact(d, n, k), error = function(e) NULL)
+    if (is.null(e)) next
+    expect_identical(attributes(e), list(dim = c(k * (n - 1L), 2L)))
+    expect_type(e, "integer")
+    expect_true(all(e[, 1] < e[, 2]))
+    expect_true(all(e >= 1L & e <= n))
+    key <- e[, 2] * n + e[, 1]
+    expect_true(all(diff(key) > 0))
+    # Every vertex lies on each of the k spanning trees.
+    expect_true(all(tabulate(c(e), n) >= k))
+    a <- mst_matrix(dist_to_matrix(d, n), n, k)
+    expect_identical(attributes(a), list(dim = c(n, n)))
+    expect_true(isSymmetric(a))
+    expect_true(all(diag(a) == 0))
+    expect_equal(sum(a), 2 * k * (n - 1))
+    expect_setequal(c(a), c(0, 1))
+  }
+})
+
+test_that("k above n/2 always fails, whatever the weights", {
+  set.seed(8)
+  for (n in c(3, 4, 5, 8, 13)) {
+    for (k in (n %/% 2 + 1):(n - 1)) {
+      d <- runif(n * (n - 1) / 2)
+      expect_identical(error_text(mst_exact(d, n, k)), layer_failure_text)
+      expect_identical(error_text(mst_matrix(dist_to_matrix(d, n), n, k)), layer_failure_text)
+      expect_identical(error_text(mst_matrix(matrix(runif(n * n), n), n, k)), layer_failure_text)
+    }
+  }
+  # Equal weights fail from k = 2 on, long before n/2.
+  expect_identical(error_text(mst_exact(rep(1, 45), 10, 2)), layer_failure_text)
+})
+
+test_that("argument checks of the dist routine, in their order", {
+  d3 <- c(1, 2, 3)
+  cases <- list(
+    list(d = as.list(d3), n = 3, k = 1, msg = "Invalid prototype MST input"),
+    list(d = c(TRUE, FALSE, TRUE), n = 3, k = 1, msg = "Invalid prototype MST input"),
+    list(d = as.character(d3), n = 3, k = 1, msg = "Invalid prototype MST input"),
+    list(d = NULL, n = 3, k = 1, msg = "Invalid prototype MST input"),
+    list(d = d3, n = 3, k = 3, msg = "Invalid prototype MST input"),
+    list(d = d3, n = 3, k = 0, msg = "Invalid prototype MST input"),
+    list(d = d3, n = 3, k = NA, msg = "Invalid prototype MST input"),
+    list(d = d3, n = NA, k = 1, msg = "Invalid prototype MST input"),
+    list(d = numeric(0), n = 1, k = 1, msg = "Invalid prototype MST input"),
+    list(d = d3, n = -3, k = 1, msg = "Invalid prototype MST input"),
+    list(d = c(1, 2), n = 3, k = 1, msg = "Invalid dist length"),
+    list(d = c(d3, 4), n = 3, k = 1, msg = "Invalid dist length"),
+    list(d = 1:2, n = 3, k = 1, msg = "Invalid dist length"),
+    list(d = c(1, 2), n = 3, k = 3, msg = "Invalid prototype MST input"),
+    list(d = list(1, 2), n = 3, k = 1, msg = "Invalid prototype MST input"),
+    list(d = c(NA, 2), n = 3, k = 1, msg = "Invalid dist length"),
+    list(d = c(Inf, 2, 3), n = 3, k = 3, msg = "Invalid prototype MST input"),
+    list(d = c(1, 1, 1), n = 3, k = 2, msg = layer_failure_text)
+  )
+  for (x in cases) {
+    expect_identical(error_text(mst_exact(x$d, x$n, x$k)), x$msg,
+                     info = paste(deparse(x$d), x$n, x$k))
+  }
+})
+
+test_that("argument checks of the full-matrix routine, in their order", {
+  m3 <- dist_to_matrix(c(1, 2, 3), 3)
+  cases <- list(
+    list(w = matrix(as.integer(m3), 3), n = 3, k = 1, msg = "Invalid prototype MST input"),
+    list(w = matrix(c(0L, 1L, 1L, 0L), 2), n = 2, k = 1, msg = "Invalid prototype MST input"),
+    list(w = m3 > 0, n = 3, k = 1, msg = "Invalid prototype MST input"),
+    list(w = as.list(m3), n = 3, k = 1, msg = "Invalid prototype MST input"),
+    list(w = m3, n = 3, k = 3, msg = "Invalid prototype MST input"),
+    list(w = m3, n = 3, k = 0, msg = "Invalid prototype MST input"),
+    list(w = m3, n = NA, k = 1, msg = "Invalid prototype MST input"),
+    list(w = m3, n = 3, k = NA, msg = "Invalid prototype MST input"),
+    list(w = 0, n = 1, k = 1, msg = "Invalid prototype MST input"),
+    list(w = c(m3)[-1], n = 3, k = 1, msg = "Invalid matrix distance length"),
+    list(w = c(m3, 0), n = 3, k = 1, msg = "Invalid matrix distance length"),
+    list(w = c(m3)[-1], n = 3, k = 5, msg = "Invalid prototype MST input"),
+    list(w = c(NA, m3)[-9], n = 4, k = 1, msg = "Invalid matrix distance length"),
+    list(w = matrix(1, 3, 3), n = 3, k = 2, msg = layer_failure_text)
+  )
+  for (x in cases) {
+    expect_identical(error_text(mst_matrix(x$w, x$n, x$k)), x$msg,
+                     info = paste(deparse(x$w), x$n, x$k))
+  }
+})
+
+test_that("integer data: converted by the dist routine, refused by the matrix routine", {
+  d <- c(4L, 9L, 1L, 7L, 7L, 2L, 3L, 8L, 5L, 6L)
+  expect_identical(mst_exact(d, 5, 2), mst_exact(as.double(d), 5, 2))
+  expect_identical(error_text(mst_exact(c(1L, NA, 3L), 3, 1)),
+                   "NA/NaN/Inf in foreign function call (arg 1)")
+  full <- dist_to_matrix(d, 5)
+  storage.mode(full) <- "integer"
+  expect_identical(error_text(mst_matrix(full, 5, 1)), "Invalid prototype MST input")
+  # The converted copy is unprotected along with the result: R reports a
+  # protection stack imbalance after a .Call on its message stream.
+  for (x in list(d, as.double(d))) {
+    expect_identical(capture.output(mst_exact(x, 5, 2), type = "message"), character(0))
+  }
+  expect_identical(capture.output(mst_matrix(full + 0, 5, 2), type = "message"), character(0))
+  # The R interface converts an integer matrix itself.
+  expect_identical(mst_adjacency(full, 2), mst_matrix(full + 0, 5, 2))
+})
+
+test_that("a non-finite value anywhere is refused, after the argument checks", {
+  nonfinite <- "NA/NaN/Inf in foreign function call (arg 1)"
+  set.seed(4)
+  n <- 6
+  d <- runif(n * (n - 1) / 2)
+  full <- matrix(runif(n * n), n)
+  for (v in c(NA, NaN, Inf, -Inf)) {
+    for (pos in c(1, 2, n - 1, n, length(d) - 1, length(d))) {
+      dd <- d
+      dd[pos] <- v
+      expect_identical(error_text(mst_exact(dd, n, 1)), nonfinite, info = paste(v, pos))
+      expect_identical(error_text(mst_exact(dd, n, n)), "Invalid prototype MST input")
+      expect_identical(error_text(mst_exact(dd[-1], n, 1)), "Invalid dist length")
+    }
+    # Diagonal (first, middle, last), lower and upper triangle, first row
+    # and last column.
+    for (pos in list(c(1, 1), c(3, 3), c(n, n), c(n, 1), c(1, n), c(4, 2), c(2, 4))) {
+      ff <- full
+      ff[pos[1], pos[2]] <- v
+      expect_identical(error_text(mst_matrix(ff, n, 1)), nonfinite,
+                       info = paste(v, pos[1], pos[2]))
+      expect_identical(error_text(mst_matrix(ff, n, 0)), "Invalid prototype MST input")
+    }
+  }
+  # A non-finite value outranks a layer failure.
+  expect_identical(error_text(mst_exact(c(1, 1, NA), 3, 2)), nonfinite)
+  expect_identical(error_text(mst_matrix(c(rep(1, 8), Inf), 3, 2)), nonfinite)
+})
+
+test_that("the R interface takes dist objects, dist-layout vectors and matrices", {
+  set.seed(21)
+  x <- matrix(rnorm(60), 20, 3)
+  d <- stats::dist(x)
+  e <- mst_edges(d, 3)
+  expect_identical(e, mst_exact(c(d), 20, 3))
+  expect_identical(mst_edges(c(d), k = 3), e)
+  expect_identical(mst_edges(dist_exact(x), 3), mst_exact(dist_exact(x), 20, 3))
+  expect_identical(mst_edges(1:3), rows(1, 2, 1, 3))
+  # Attributes of the dist object are left alone.
+  expect_identical(attributes(d)$Size, 20L)
+
+  full <- as.matrix(d)
+  a <- mst_adjacency(full, 3)
+  expect_identical(unname(a), edges_to_adjacency(e, 20))
+  expect_identical(dimnames(a), dimnames(full))
+  expect_identical(mst_adjacency(unname(full), 3), unname(a))
+
+  # The routines' messages come through unchanged.
+  expect_identical(error_text(mst_edges(c(d)[-1], 2)), "Invalid dist length")
+  expect_identical(error_text(mst_edges(d, 11)), layer_failure_text)
+  expect_identical(error_text(mst_edges(d, 0)), "Invalid prototype MST input")
+  expect_identical(error_text(mst_adjacency(full[, -1], 2)), "Invalid matrix distance length")
+  expect_identical(error_text(mst_adjacency(full, 11)), layer_failure_text)
+  full[2, 2] <- NA
+  expect_identical(error_text(mst_adjacency(full, 1)),
+                   "NA/NaN/Inf in foreign function call (arg 1)")
+})
+
+test_that("a long build can be interrupted between layers, and the next call works", {
+  skip_on_cran()
+  set.seed(17)
+  n <- 4000
+  d <- runif(n * (n - 1) / 2)
+  res <- stopped_by_time_limit(function() mst_exact(d, n, 1000), seconds = 0.5)
+  expect_false(res$returned)
+  expect_match(res$message, "time limit")
+  expect_identical(mst_exact(line, 5, 2), worked[[8]]$rows)
+  rm(d)
+  w <- matrix(runif(n * n), n)
+  res <- stopped_by_time_limit(function() mst_matrix(w, n, 1000), seconds = 0.5)
+  expect_false(res$returned)
+  expect_match(res$message, "time limit")
+  expect_identical(mst_matrix(c(0, 3, 4, 0), 2, 1), matrix(c(0, 1, 1, 0), 2, 2))
+})
