@@ -199,16 +199,28 @@ rand_edges <- function(n, m, self_loops = TRUE) {
 
 # --- argument generators, by routine --------------------------------------------
 
+# Sizes whose work (pairs times coordinates, at least 2^19) makes the
+# distance routines take their wide vector kernels, with odd n and d.
+draw_wide <- function() {
+  n <- rint(14L, 300L)
+  pairs <- n * (n - 1L) / 2
+  list(n = n, d = as.integer(ceiling(524288 / pairs)) + rint(0L, 5L))
+}
+draw_nd <- function() {
+  if (chance(0.03)) return(draw_wide())
+  list(n = draw_n(), d = if (chance(0.1)) rint(7L, 40L) else rint(1L, 6L))
+}
+
 GENERATORS <- list(
   ztal_dist_exact = function() {
-    n <- draw_n(); d <- if (chance(0.1)) rint(7L, 40L) else rint(1L, 6L)
+    nd <- draw_nd(); n <- nd$n; d <- nd$d
     x <- rand_doubles(n * d)
     if (chance(0.5)) dim(x) <- c(n, d)
     if (chance(0.05)) x <- as.double(seq_len(n * d))     # ALTREP compact sequence
     list(mutate_data(x), mutate_size(n), mutate_size(d))
   },
   ztal_dist_reference = function() {
-    n <- draw_n(); d <- if (chance(0.1)) rint(7L, 40L) else rint(1L, 6L)
+    nd <- draw_nd(); n <- nd$n; d <- nd$d
     x <- if (chance(0.3)) sample(-1000:1000, n * d, replace = TRUE) else rand_doubles(n * d)
     if (chance(0.5)) dim(x) <- c(n, d)
     if (chance(0.05)) x <- seq_len(n * d)
