@@ -5,6 +5,7 @@
 #
 # `compute` runs every distance routine, in every flag combination, over a
 # fixed set of observation matrices (random ones of many shapes and scales,
+# small ones and ones with enough work for the wide vector kernels,
 # data sets, and values chosen to expose contraction into a fused
 # multiply-add, overflow, underflow and signed zeros), plus the other
 # routines over inputs derived from them, and saves all results.
@@ -21,13 +22,18 @@ inputs <- function() {
   set.seed(20261216)
   xs <- list()
   shapes <- list(c(2, 1), c(3, 2), c(4, 4), c(5, 3), c(7, 17), c(9, 1), c(13, 5),
-                 c(66, 300), c(129, 64), c(250, 16), c(600, 40), c(1000, 3))
+                 c(66, 300), c(129, 64), c(250, 16), c(250, 17), c(37, 1000),
+                 c(600, 40), c(1000, 3))
   for (s in shapes) {
     xs[[sprintf("normal %dx%d", s[1], s[2])]] <- matrix(rnorm(prod(s)), s[1], s[2])
   }
+  # 300 x 12 takes the wide kernels, 150 x 9 the baseline loops.
   for (e in c(-170, -155, -3, 0, 3, 150, 154)) {
-    xs[[sprintf("scale 1e%d", e)]] <- matrix(rnorm(200 * 7) * 10^e, 200, 7)
+    xs[[sprintf("scale 1e%d", e)]] <- matrix(rnorm(300 * 12) * 10^e, 300, 12)
   }
+  xs[["wide, mixed scales and zeros"]] <- matrix(
+    sample(c(rnorm(300 * 12) * 10^sample(-200:200, 300 * 12, TRUE), -0, 0, 1e308, -1e308),
+           300 * 12, TRUE), 300, 12)
   xs[["mixed scales"]] <- matrix(rnorm(150 * 9) * 10^sample(-200:200, 150 * 9, TRUE), 150, 9)
   xs[["integers"]] <- matrix(as.double(sample(-1000:1000, 90 * 6, TRUE)), 90, 6)
   xs[["ties and zeros"]] <- matrix(sample(c(-0, 0, 1, -1, 2), 60 * 4, TRUE), 60, 4)
