@@ -31,7 +31,8 @@ install: r-deps
 run: install
 	@Rscript tools/run.R "$(DATA)" "$(K)"
 
-# Unit tests, then R CMD check --as-cran on the built tarball.
+# Unit tests, then R CMD check --as-cran on the built tarball, then the
+# reliability gates in their CI form.
 test: test-deps install
 	@tools/test-all.sh
 

@@ -1,6 +1,7 @@
 #!/bin/sh
-# The whole test command: the unit tests, then the package check, then
-# whatever gates follow.  Every stage runs even after a failure; the last
+# The whole test command: the unit tests, then the package check, then the
+# reliability gates in their CI form (sanitizer test run, fuzzing, light
+# valgrind and drift builds).  Every stage runs even after a failure; the last
 # line sums the stages' counts and the exit status is non-zero on any failure.
 set -u
 cd "$(dirname "$0")/.." || exit 1
@@ -26,6 +27,7 @@ stage() {
 
 stage "unit tests" Rscript tools/test.R
 stage "R CMD check --as-cran" tools/check.sh
+stage "reliability gates (CI form)" tools/reliability.sh --ci
 echo
 echo "total: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

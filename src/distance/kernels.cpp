@@ -7,6 +7,7 @@
 #include <Rinternals.h>   // R_xlen_t
 
 #include "kernels.h"
+#include "scalar_groups.h"
 
 // The plain step only: this file must never contain a fused multiply-add.
 
@@ -101,36 +102,12 @@ static inline double step_plain(double t, double s) {
 
 // Row-major x: four scalar sums per group, since the four partners'
 // coordinates lie d apart.
-void dist_rowmajor_plain(const double *x, int n_, int d, double *out) {
-  const R_xlen_t n = n_;
-  for (R_xlen_t i = 0; i < n - 1; ++i) {
-    R_CheckUserInterrupt();
-    const double *xi = x + i * d;
-    R_xlen_t j = i + 1;
-    for (; j + 4 <= n; j += 4) {
-      const double *x0 = x + j * d;
-      const double *x1 = x0 + d;
-      const double *x2 = x1 + d;
-      const double *x3 = x2 + d;
-      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-      for (int k = 0; k < d; ++k) {
-        const double a = xi[k];
-        s0 = step_plain(x0[k] - a, s0);
-        s1 = step_plain(x1[k] - a, s1);
-        s2 = step_plain(x2[k] - a, s2);
-        s3 = step_plain(x3[k] - a, s3);
-      }
-      out[0] = std::sqrt(s0);
-      out[1] = std::sqrt(s1);
-      out[2] = std::sqrt(s2);
-      out[3] = std::sqrt(s3);
-      out += 4;
-    }
-    for (; j < n; ++j) {
-      const double *xj = x + j * d;
-      double s = 0.0;
-      for (int k = 0; k < d; ++k) s = step_plain(xj[k] - xi[k], s);
-      *out++ = std::sqrt(s);
-    }
-  }
+namespace {
+struct PlainStep {
+  static double apply(double t, double s) { return step_plain(t, s); }
+};
+}  // namespace
+
+void dist_rowmajor_plain(const double *x, int n, int d, double *out) {
+  scalar_groups_of_four<PlainStep>(x, n, d, d, 1, out);
 }

@@ -7,6 +7,7 @@
 
 #include "cpu_features.h"
 #include "kernels.h"
+#include "scalar_groups.h"
 
 // The fused step, s = fma(t, t, s): one rounding per coordinate.
 //
@@ -19,49 +20,16 @@
 // ones: groups of eight partners instead of four.  Groups never change a
 // value; each sum is one pair.
 
-// Baseline loops: four scalar sums per group.  `obs` is the distance between
-// two observations' first coordinates and `coord` the distance between two
-// coordinates of one observation.
-static void fused_groups_of_four(const double *x, int n_, int d, R_xlen_t obs,
+// Baseline loops: four scalar sums per group, with std::fma.
+namespace {
+struct FusedStep {
+  static double apply(double t, double s) { return std::fma(t, t, s); }
+};
+}  // namespace
+
+static void fused_groups_of_four(const double *x, int n, int d, R_xlen_t obs,
                                  R_xlen_t coord, double *out) {
-  const R_xlen_t n = n_;
-  for (R_xlen_t i = 0; i < n - 1; ++i) {
-    R_CheckUserInterrupt();
-    const double *xi = x + i * obs;
-    R_xlen_t j = i + 1;
-    for (; j + 4 <= n; j += 4) {
-      const double *x0 = x + j * obs;
-      const double *x1 = x0 + obs;
-      const double *x2 = x1 + obs;
-      const double *x3 = x2 + obs;
-      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-      for (int k = 0; k < d; ++k) {
-        const R_xlen_t o = (R_xlen_t)k * coord;
-        const double a = xi[o];
-        const double t0 = x0[o] - a, t1 = x1[o] - a;
-        const double t2 = x2[o] - a, t3 = x3[o] - a;
-        s0 = std::fma(t0, t0, s0);
-        s1 = std::fma(t1, t1, s1);
-        s2 = std::fma(t2, t2, s2);
-        s3 = std::fma(t3, t3, s3);
-      }
-      out[0] = std::sqrt(s0);
-      out[1] = std::sqrt(s1);
-      out[2] = std::sqrt(s2);
-      out[3] = std::sqrt(s3);
-      out += 4;
-    }
-    for (; j < n; ++j) {
-      const double *xj = x + j * obs;
-      double s = 0.0;
-      for (int k = 0; k < d; ++k) {
-        const R_xlen_t o = (R_xlen_t)k * coord;
-        const double t = xj[o] - xi[o];
-        s = std::fma(t, t, s);
-      }
-      *out++ = std::sqrt(s);
-    }
-  }
+  scalar_groups_of_four<FusedStep>(x, n, d, obs, coord, out);
 }
 
 #ifdef ZTAL_X86_DISPATCH
