@@ -293,9 +293,9 @@ test_that("integer data: converted by the dist routine, refused by the matrix ro
   # The converted copy is unprotected along with the result: R reports a
   # protection stack imbalance after a .Call on its message stream.
   for (x in list(d, as.double(d))) {
-    expect_identical(capture.output(mst_exact(x, 5, 2), type = "message"), character(0))
+    expect_identical(capture.output(invisible(mst_exact(x, 5, 2)), type = "message"), character(0))
   }
-  expect_identical(capture.output(mst_matrix(full + 0, 5, 2), type = "message"), character(0))
+  expect_identical(capture.output(invisible(mst_matrix(full + 0, 5, 2)), type = "message"), character(0))
   # The R interface converts an integer matrix itself.
   expect_identical(mst_adjacency(full, 2), mst_matrix(full + 0, 5, 2))
 })
