@@ -5,10 +5,13 @@ LIB := $(CURDIR)/.lib
 DATA ?=
 K ?= 2
 RUN_DEPS := r-base-dev
-# What the test stages need: the unit tests (testthat, igraph), R CMD check
-# --as-cran (a small TeX set for the PDF manual, pandoc for README.md and
-# NEWS.md).  The reliability gates install their own tools.
-TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph pandoc \
+# What the test stages need: the unit tests (testthat, igraph, Matrix), R CMD
+# check --as-cran (a small TeX set for the PDF manual, pandoc for README.md,
+# NEWS.md and the vignette, knitr and rmarkdown to build the vignette, qpdf
+# for the size check of the built vignette).  The reliability gates install
+# their own tools.
+TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr \
+  r-cran-rmarkdown pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
 BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan r-cran-proxy
 # `make bench` runs every bench/bench-*.R; `make bench TOPIC=mst` one of them.

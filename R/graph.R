@@ -1,37 +1,51 @@
-# Graph utilities over edge matrices.
+# Graph utilities over edge matrices and "kmst" graphs.
 
-neighbours <- function(edges, n) {
-  .Call(ztal_adjacency, edges, n)
+neighbours <- function(edges, n = NULL) {
+  g <- check_graph(edges, n, least_n = 1L, fun = "neighbours")
+  refused_by(function() .Call(ztal_adjacency, g$edges, g$n), "Invalid adjacency endpoint",
+             function() bad_endpoints(g$edges, g$n))
 }
 
-graph_x5 <- function(edges, n) {
-  .Call(ztal_graph_x5, n, as_integer_edges(edges))
+graph_x5 <- function(edges, n = NULL) {
+  g <- check_graph(edges, n, least_n = 2L, fun = "graph_x5")
+  e <- as_integer_edges(g$edges)
+  # A double matrix left as it is holds a value that is no vertex number.
+  if (is.double(e)) {
+    why <- bad_endpoints(e, g$n)
+    if (!is.null(why)) argument_error(why)
+  }
+  refused_by(function() .Call(ztal_graph_x5, g$n, e), "Invalid graph endpoint",
+             function() bad_endpoints(e, g$n, loops = FALSE))
 }
 
-# Double edge matrices of whole numbers (missing values allowed) become
-# integer ones, so that a missing endpoint gets the endpoint message as it
-# would in an integer matrix; anything else is passed on unchanged for the
-# routine to judge.
+# Double edge matrices of whole numbers in the integer range become integer
+# ones; others are returned unchanged.
 as_integer_edges <- function(edges) {
   if (is.double(edges)) {
     whole <- is.finite(edges) & abs(edges) <= .Machine$integer.max &
       edges == trunc(edges)
-    if (all(is.na(edges) | whole)) storage.mode(edges) <- "integer"
+    if (all(whole)) storage.mode(edges) <- "integer"
   }
   edges
 }
 
-as_igraph <- function(edges, n) {
+as_igraph <- function(edges, n = NULL) {
   if (!requireNamespace("igraph", quietly = TRUE)) {
     stop("as_igraph() needs the igraph package: install.packages(\"igraph\")",
          call. = FALSE)
   }
-  # neighbours() validates the edge matrix with the library's own checks.
-  invisible(neighbours(edges, n))
+  g <- check_graph(edges, n, least_n = 1L, fun = "as_igraph")
+  # neighbours() checks the endpoints with the routine's own pass.
+  invisible(neighbours(g$edges, g$n))
+  igraph_of(g$edges, g$n,
+            names = if (inherits(edges, "kmst")) attr(edges, "labels"),
+            layer = if (inherits(edges, "kmst")) kmst_layer(edges))
+}
+
+igraph_of <- function(edges, n, names = NULL, layer = NULL) {
   g <- igraph::make_empty_graph(n = n, directed = FALSE)
-  if (length(edges)) {
-    m <- length(edges) %/% 2
-    g <- igraph::add_edges(g, as.vector(rbind(edges[seq_len(m)], edges[m + seq_len(m)])))
-  }
+  if (length(edges)) g <- igraph::add_edges(g, as.vector(t(as.matrix(edges))))
+  if (!is.null(names)) g <- igraph::set_vertex_attr(g, "name", value = names)
+  if (!is.null(layer)) g <- igraph::set_edge_attr(g, "layer", value = layer)
   g
 }

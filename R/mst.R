@@ -1,23 +1,85 @@
 # k edge-disjoint minimum spanning tree layers.
 
-mst_edges <- function(d, k = 1L) {
-  n <- attr(d, "Size")
-  if (is.null(n)) {
-    # A plain vector in dist layout: its length is n(n-1)/2.  A length that
-    # is no such number gets the routine's own length message.
-    n <- ceiling((1 + sqrt(1 + 8 * length(d))) / 2)
-  }
+nonfinite_message <- "NA/NaN/Inf in foreign function call (arg 1)"
+
+mst_edges <- function(d, k = 1L, layers = FALSE) {
+  call <- sys.call()
+  n <- dist_size(d)
+  k <- check_k(k, n)
+  check_flag(layers, "layers")
   # The routine reads only the values, so a dist object goes in as it is,
   # without a copy.
-  .Call(ztal_mst_exact, d, n, k)
+  build <- function(k) {
+    refused_by(function() .Call(ztal_mst_exact, d, n, k), nonfinite_message,
+               function() nonfinite_distances(d, n), call = call)
+  }
+  e <- build(k)
+  layer <- if (layers) edge_layers(e, n, k, build) else NULL
+  labels <- attr(d, "Labels")
+  structure(e, n = n, k = k, labels = if (!is.null(labels)) as.character(labels),
+            layer = layer, class = c("kmst", "matrix", "array"))
+}
+
+# The layer of each row of `e`, the k-layer result.  Every build grows the
+# same layers one after another, so layer j is what a build of j layers adds
+# to one of j - 1 layers.  Going down from k - 1 leaves each row with the
+# first build that holds it.
+edge_layers <- function(e, n, k, build) {
+  layer <- rep.int(k, nrow(e))
+  if (k > 1L) {
+    key <- function(x) (x[, 2] - 1) * n + x[, 1]
+    all_keys <- key(e)
+    for (j in rev(seq_len(k - 1L))) layer[match(key(build(j)), all_keys)] <- j
+  }
+  layer
+}
+
+nonfinite_distances <- function(d, n) {
+  bad <- which(!is.finite(d))
+  if (!length(bad)) return(NULL)
+  shown <- paste(dist_pairs(bad[seq_len(min(3L, length(bad)))], n), collapse = "; ")
+  sprintf(paste0(
+    "`d` must hold finite distances, but %.0f of its %.0f values %s NA, NaN or Inf ",
+    "(between observations %s%s); compute d from finite data or drop those observations"),
+    length(bad), length(d), if (length(bad) == 1L) "is" else "are", shown,
+    if (length(bad) > 3L) "; ..." else "")
 }
 
 mst_adjacency <- function(w, k = 1L) {
-  if (is.integer(w)) storage.mode(w) <- "double"
-  n <- if (is.matrix(w)) nrow(w) else round(sqrt(length(w)))
-  a <- .Call(ztal_mst_matrix, w, n, k)
-  if (is.matrix(w) && !is.null(dimnames(w)) && identical(dim(a), dim(w))) {
-    dimnames(a) <- dimnames(w)
+  if (inherits(w, "dist")) {
+    argument_error(
+      "`w` is a \"dist\" object: mst_edges() takes it directly, or use as.matrix(w) for the full matrix")
   }
+  if (!is.matrix(w) || !is.numeric(w)) {
+    argument_error(sprintf("`w` must be a square numeric matrix of weights, not %s%s",
+                           describe(w),
+                           if (is.data.frame(w)) "; as.matrix(w) turns it into one" else ""))
+  }
+  if (nrow(w) != ncol(w)) {
+    argument_error(sprintf("`w` must be a square matrix of weights, not %d x %d",
+                           nrow(w), ncol(w)))
+  }
+  n <- nrow(w)
+  if (n < 2L) argument_error(sprintf("`w` must be at least 2 x 2, not %d x %d", n, n))
+  k <- check_k(k, n)
+  if (is.integer(w)) storage.mode(w) <- "double"
+  a <- refused_by(function() .Call(ztal_mst_matrix, w, n, k), nonfinite_message,
+                  function() nonfinite_weights(w))
+  if (!is.null(dimnames(w))) dimnames(a) <- dimnames(w)
   a
+}
+
+nonfinite_weights <- function(w) {
+  bad <- which(!is.finite(w), arr.ind = TRUE)
+  if (!nrow(bad)) return(NULL)
+  bad <- bad[order(bad[, 1], bad[, 2]), , drop = FALSE]
+  shown <- sprintf("[%d, %d]", bad[, 1], bad[, 2])
+  mend <- if (all(bad[, 1] == bad[, 2])) {
+    "set diag(w) <- 0: the diagonal is not used, but it must be finite"
+  } else {
+    "replace them by finite weights"
+  }
+  sprintf("`w` must hold finite weights, but %d %s NA, NaN or Inf (%s); %s",
+          nrow(bad), if (nrow(bad) == 1L) "entry is" else "entries are",
+          first_few(shown, 3L), mend)
 }

@@ -1,28 +1,34 @@
 \name{as_igraph}
 \alias{as_igraph}
-\title{Convert an edge matrix to an igraph graph}
+\title{Convert a k-MST graph or an edge matrix to an igraph graph}
 \description{
-Turns an edge matrix, such as the result of \code{\link{mst_edges}}, into an
-undirected \pkg{igraph} graph on \code{n} vertices, keeping isolated vertices
-and every row (repeated rows become multiple edges). Needs the \pkg{igraph}
-package. The edge matrix itself can also be passed to
+Turns a \code{"\link{kmst}"} graph or an edge matrix into an undirected
+\pkg{igraph} graph on \code{n} vertices, keeping isolated vertices and every
+row (repeated rows become multiple edges). Needs the \pkg{igraph} package.
+For a \code{"kmst"} graph, \code{igraph::as.igraph(g)} does the same; the
+matrix itself can also be passed to
 \code{igraph::graph_from_edgelist(edges, directed = FALSE)}.
 }
 \usage{
-as_igraph(edges, n)
+as_igraph(edges, n = NULL)
 }
 \arguments{
-\item{edges}{an edge matrix of two columns with vertex numbers from 1 to
-\code{n}.}
-\item{n}{the number of vertices.}
+\item{edges}{a \code{"kmst"} graph from \code{\link{mst_edges}}, or an edge
+matrix of two columns with vertex numbers from 1 to \code{n}.}
+\item{n}{the number of vertices: taken from a \code{"kmst"} graph (if given,
+it must agree), needed for a bare edge matrix.}
 }
-\value{An undirected \code{igraph} object.}
-\seealso{\code{\link{mst_edges}}, \code{\link{neighbours}}}
+\value{An undirected \code{igraph} object with the edges in row order. From
+a \code{"kmst"} graph its vertices are named by the graph's labels (if any)
+and its edges carry the attribute \code{layer} when the layers are known.}
+\seealso{\code{\link{mst_edges}}, \code{\link{kmst}}, \code{\link{neighbours}}}
 \examples{
 if (requireNamespace("igraph", quietly = TRUE)) {
-  x <- scale(as.matrix(iris[, 1:4]))
-  e <- mst_edges(dist_exact(x), k = 2)
-  g <- as_igraph(e, nrow(x))
-  igraph::ecount(g)
+  g <- mst_edges(dist_exact(USArrests), k = 2, layers = TRUE)
+  ig <- as_igraph(g)
+  igraph::ecount(ig)
+  head(igraph::V(ig)$name)
+  # a bare edge matrix with two more, isolated, vertices
+  igraph::vcount(as_igraph(as.matrix(g), 52))
 }
 }

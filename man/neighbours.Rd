@@ -3,24 +3,23 @@
 \alias{graph_x5}
 \title{Neighbour lists and the triangle-based graph count}
 \description{
-Measures a graph given as an edge matrix: \code{neighbours()} lists the
-neighbours of every vertex, \code{graph_x5()} returns three times the
-number of triangles.
+Measures a graph given as a \code{"\link{kmst}"} graph or an edge matrix:
+\code{neighbours()} lists the neighbours of every vertex, \code{graph_x5()}
+returns three times the number of triangles.
 }
 \usage{
-neighbours(edges, n)
-graph_x5(edges, n)
+neighbours(edges, n = NULL)
+graph_x5(edges, n = NULL)
 }
 \arguments{
-\item{edges}{an edge matrix of two columns, one undirected edge per row
-between vertices numbered 1 to \code{n}, such as the result of
-\code{\link{mst_edges}}. \code{neighbours()} takes integer or whole-valued
-double matrices and allows self-loops; \code{graph_x5()} takes integer
-matrices (whole-valued double ones are converted) and refuses self-loops.
-Only the values are read: any vector of even length \eqn{2m}{2m} is taken
-as \eqn{m}{m} rows, first endpoints first.}
-\item{n}{the number of vertices: at least 1 for \code{neighbours()}, at
-least 2 for \code{graph_x5()}.}
+\item{edges}{a \code{"kmst"} graph from \code{\link{mst_edges}}, or an edge
+matrix: a matrix of two columns, one undirected edge per row between
+vertices numbered 1 to \code{n}, of integers or whole-valued doubles (for
+example \code{cbind(from, to)}). \code{neighbours()} allows self-loops;
+\code{graph_x5()} refuses them.}
+\item{n}{the number of vertices (at least 1 for \code{neighbours()}, at least
+2 for \code{graph_x5()}). A \code{"kmst"} graph carries it, so \code{n} can be
+left out (if given, it must agree); a bare edge matrix needs it.}
 }
 \details{
 Rows are read in order and never sorted or merged; either endpoint may be
@@ -39,14 +38,15 @@ triangles. Repeated rows are kept: a triangle whose corners come
 times, where \eqn{m_{pq}}{m(p,q)} is the number of rows joining \eqn{p}{p}
 and \eqn{q}{q}.
 
-Bad input stops with one of the messages \code{"Invalid adjacency input"}
-(\code{n} below 1, \code{edges} not numeric or of odd length),
-\code{"Invalid adjacency endpoint"} (an endpoint missing, not whole or
-outside 1 to \code{n}), \code{"Adjacency degree too large"} (more than
-\eqn{2^{31} - 1}{2^31 - 1} edge ends at one vertex), \code{"Invalid
-graph-count input"} (\code{n} below 2, \code{edges} not an integer matrix
-or of odd length) and \code{"Invalid graph endpoint"} (an endpoint missing
-or outside 1 to \code{n}, or a self-loop).
+The shape of \code{edges} and the value of \code{n} are checked in R first: a
+vector, a matrix of other than two columns (\code{t()} turns a two-row one
+around), a non-numeric matrix or a missing or disagreeing \code{n} is
+refused with a message saying so. Endpoints are checked by the compiled
+code's own pass over the rows; when one is missing, not whole or outside 1
+to \code{n} (or, for \code{graph_x5()}, a row joins a vertex to itself) the
+message names the rows. The compiled code's own messages remain for what
+only it meets: \code{"Adjacency degree too large"} (more than
+\eqn{2^{31} - 1}{2^31 - 1} edge ends at one vertex).
 }
 \value{
 \code{neighbours()}: a list of \code{n} double vectors without names;
@@ -57,15 +57,25 @@ equal to its degree (length 0 for a vertex on no edge).
 \eqn{2^{31}}{2^31} rows or more, and where the count would no longer be
 exact in a double.
 }
-\seealso{\code{\link{mst_edges}}}
+\seealso{\code{\link{mst_edges}}, \code{\link{kmst}}, \code{\link{as_igraph}}}
 \examples{
 e <- rbind(c(1, 2), c(2, 3), c(1, 3), c(3, 4))
 neighbours(e, 4)
 graph_x5(e, 4)   # one triangle: 3
 
-# Three minimum spanning tree layers over the iris measurements.
+# Three minimum spanning tree layers over the iris measurements: n comes
+# with the graph.
 x <- scale(as.matrix(iris[, 1:4]))
 k3 <- mst_edges(dist_exact(x), k = 3)
-graph_x5(k3, nrow(x)) / 3   # triangles
-table(lengths(neighbours(k3, nrow(x))))   # degrees
+graph_x5(k3) / 3   # triangles
+table(lengths(neighbours(k3)))   # degrees
+
+# Outlier screening: vertices whose tree edges are all long.
+tree <- mst_edges(dist_exact(x))
+len <- as.matrix(dist_exact(x))[as.matrix(tree)]
+nb <- neighbours(tree)
+shortest <- vapply(seq_along(nb), function(v) {
+  min(len[tree[, 1] == v | tree[, 2] == v])
+}, 0)
+head(order(shortest, decreasing = TRUE))
 }

@@ -18,6 +18,16 @@ R_RD4PDF="times,hyper" _R_CHECK_CRAN_INCOMING_REMOTE_=false \
 status=$?
 sed -n '/^\* checking/!p' check.log | grep -v '^$' | tail -n 5
 problems=$(grep -E '\.\.\. (ERROR|WARNING|NOTE)' check.log | grep -v -E 'checking for future file timestamps|checking CRAN incoming feasibility')
+# A finding whose text runs onto the next line stands there alone (" WARNING"),
+# so the Status line is the count to trust: every NOTE in it must be an
+# allowed one, and it must name no ERROR or WARNING.
+summary=$(grep '^Status:' check.log)
+allowed=$(grep -E '\.\.\. NOTE' check.log | grep -c -E 'checking for future file timestamps|checking CRAN incoming feasibility')
+notes=$(echo "$summary" | sed -n -E 's/.* ([0-9]+) NOTEs?.*/\1/p')
+if echo "$summary" | grep -q -E 'ERROR|WARNING' || [ "${notes:-0}" -gt "$allowed" ]; then
+  problems="$problems
+$summary"
+fi
 if [ "$status" -ne 0 ] || [ -n "$problems" ]; then
   echo "R CMD check --as-cran found problems:"
   echo "$problems"

@@ -6,7 +6,7 @@
 # latitude, longitude, depth, magnitude).  The observations are scaled, then
 # taken through distances, k minimum spanning tree layers, neighbour lists
 # and the triangle-based count; a report is printed and the k-MST graph is
-# drawn over the first two principal components.
+# drawn over the first two principal components with the package's plot().
 args <- commandArgs(trailingOnly = TRUE)
 data_file <- if (length(args) >= 1 && nzchar(args[1])) args[1] else ""
 k_arg <- if (length(args) >= 2 && nzchar(args[2])) args[2] else "2"
@@ -82,28 +82,13 @@ cat("time (s)      distances  k-MST  neighbours  count\n")
 cat(sprintf("              %9.3f %6.3f %11.3f %6.3f\n",
             s_dist$seconds, s_mst$seconds, s_nb$seconds, s_x5$seconds))
 
-# The picture: edges of the first layer (the k = 1 tree) and of later layers.
-first <- mst_edges(s_dist$value, k = 1L)
-key <- function(e) paste(e[, 1], e[, 2])
-in_first <- key(edges) %in% key(first)
-pc <- stats::prcomp(x)$x[, 1:2, drop = FALSE]
-if (ncol(pc) < 2) pc <- cbind(pc, 0)
-
+# The picture, by the package's plot() method: the graph over the first two
+# principal components of the scaled observations, the first layer (the
+# minimum spanning tree, found again from the distances) set apart.
 grDevices::png(out_png, width = 1400, height = 1050, res = 150)
 op <- graphics::par(mar = c(4, 4, 3, 1))
-plot(pc, type = "n", asp = 1, xlab = "first principal component",
-     ylab = "second principal component",
+plot(edges, x, d = s_dist$value,
      main = sprintf("%s: %d-MST graph, n = %d, %d edges", label, k, n, nrow(edges)))
-later <- !in_first
-graphics::segments(pc[edges[later, 1], 1], pc[edges[later, 1], 2],
-                   pc[edges[later, 2], 1], pc[edges[later, 2], 2],
-                   col = "#E69F00", lwd = 0.8)
-graphics::segments(pc[edges[in_first, 1], 1], pc[edges[in_first, 1], 2],
-                   pc[edges[in_first, 2], 1], pc[edges[in_first, 2], 2],
-                   col = "#0072B2", lwd = 1.6)
-graphics::points(pc, pch = 19, cex = 0.35, col = "grey25")
-graphics::legend("bottomleft", bty = "n", lwd = c(1.6, 0.8), col = c("#0072B2", "#E69F00"),
-                 legend = c("first layer (the minimum spanning tree)", "later layers"))
 graphics::par(op)
 invisible(grDevices::dev.off())
 cat(sprintf("picture       %s\n", out_png))

@@ -20,7 +20,7 @@ test_that("the chain runs end to end and its pieces agree", {
 test_that("as_igraph() keeps every vertex and row, and igraph takes the edge matrix directly", {
   skip_if_not_installed("igraph")
   e <- mst_edges(dist_exact(scale(as.matrix(datasets::USArrests))), k = 2)
-  g <- as_igraph(e, 52)
+  g <- as_igraph(as.matrix(e), 52)
   expect_equal(igraph::vcount(g), 52)
   expect_equal(igraph::ecount(g), nrow(e))
   expect_equal(as.vector(igraph::degree(g)), c(lengths(neighbours(e, 50)), 0, 0))
@@ -28,7 +28,7 @@ test_that("as_igraph() keeps every vertex and row, and igraph takes the edge mat
   expect_identical(sum(igraph::count_triangles(g2)), graph_x5(e, 50))
   multi <- as_igraph(rbind(c(1, 2), c(2, 1)), 2)
   expect_equal(igraph::ecount(multi), 2)
-  expect_error(as_igraph(rbind(c(1, 3)), 2), "^Invalid adjacency endpoint$")
+  expect_match(error_text(as_igraph(rbind(c(1, 3)), 2)), "^`edges` must hold whole vertex numbers")
 })
 
 run_script <- function(...) {
@@ -61,13 +61,17 @@ test_that("the main job reads a CSV file, takes its numeric columns and draws a 
 test_that("the main job reports bad input and a too large k in one clear line", {
   skip_on_cran()
   csv <- tempfile(fileext = ".csv")
-  on.exit(unlink(csv))
+  same <- tempfile(fileext = ".csv")
+  on.exit(unlink(c(csv, same)))
   writeLines(c("name,colour", "a,red", "b,blue"), csv)
+  # Six equal rows: all distances tie, so no second edge-disjoint layer.
+  writeLines(c("u,v", rep("1,2", 6)), same)
   cases <- list(
     list(args = c(csv, "2"), msg = "has no numeric column"),
     list(args = c(file.path(tempdir(), "no-such.csv"), "2"), msg = "no such file"),
     list(args = c("", "two"), msg = "K must be a whole number"),
-    list(args = c("", "600"), msg = "The graph constructor could not produce `k` complete edge-disjoint MST layers; set a smaller `k` or supply your own graph explicitly.")
+    list(args = c("", "600"), msg = "`k` must be a single whole number from 1 to 500 (floor(n/2) for n = 1000), not 600"),
+    list(args = c(same, "2"), msg = "The graph constructor could not produce `k` complete edge-disjoint MST layers; set a smaller `k` or supply your own graph explicitly.")
   )
   for (cs in cases) {
     r <- do.call(run_script, as.list(c(cs$args, tempfile(fileext = ".png"))))

@@ -265,12 +265,14 @@ test_that("the R functions take data frames, integer matrices and vectors", {
   expect_identical(c(dist_exact(c(a = 1, b = 4, c = 9))), c(3, 8, 5))
 })
 
-test_that("the routines' own messages and NULL reach the R user unchanged", {
-  expect_error(dist_exact(matrix(1, 1, 3)), "^Invalid finite distance input$")
-  expect_error(dist_exact(matrix(c(1, NA), 2, 1)), "^Distance fast path requires finite data$")
-  expect_error(dist_exact(matrix("a", 2, 2)), "^Invalid finite distance input$")
+test_that("the R functions stand in front of the routines' messages, and keep the NULL", {
+  # The R layer answers first (its messages are in test-checks.R); the
+  # routines' checks stay behind it.
+  expect_match(error_text(dist_exact(matrix(c(1, NA), 2, 1))), "^`x` must hold finite values")
+  expect_error(exact(matrix(c(1, NA), 2, 1)), "^Distance fast path requires finite data$")
+  expect_match(error_text(dist_exact(matrix("a", 2, 2))), "^`x` must be numeric")
+  expect_s3_class(dist_exact(matrix(1, 1, 3)), "dist")
   expect_null(dist_reference(matrix(c(1, NaN), 2, 1)))
-  expect_error(dist_reference(matrix(1, 2, 2), use_fma = NA), "^Invalid finite distance input$")
 })
 
 test_that("a long call stops at an interrupt poll and the next call works", {

@@ -187,7 +187,8 @@ test_that("neighbour lists: a bad last row leaves no result behind", {
   res <- "untouched"
   expect_error(res <- adjacency(c(a, b), 50L), "^Invalid adjacency endpoint$")
   expect_identical(res, "untouched")
-  expect_error(res <- neighbours(cbind(a, b), 50L), "^Invalid adjacency endpoint$")
+  expect_error(res <- neighbours(cbind(a, b), 50L),
+               "^`edges` must hold whole vertex numbers from 1 to n = 50, but row 1000 ")
   expect_identical(res, "untouched")
 })
 
@@ -363,15 +364,14 @@ test_that("neighbours() and graph_x5() take an edge matrix and n, and pass messa
   d <- rbind(c(1, 2), c(2, 3), c(3, 1), c(3, 4))
   expect_identical(graph_x5(d, 4), 3)
   expect_identical(neighbours(d, 4), list(c(2, 3), c(1, 3), c(2, 1, 4), 3))
-  # The routines' own messages reach the user unchanged.
-  expect_error(neighbours(rbind(c(1, 5)), 4), "^Invalid adjacency endpoint$")
-  expect_error(neighbours(rbind(c(1, 2)), 0), "^Invalid adjacency input$")
-  expect_error(graph_x5(rbind(c(1, 1)), 4), "^Invalid graph endpoint$")
-  expect_error(graph_x5(rbind(c(1, 5)), 4), "^Invalid graph endpoint$")
-  expect_error(graph_x5(rbind(c(1, 2.5)), 4), "^Invalid graph-count input$")
-  expect_error(graph_x5(rbind(c(1, 2), c(NA, 3)), 4), "^Invalid graph endpoint$")
-  expect_error(graph_x5(rbind(c(1, 2), c(NaN, 3)), 4), "^Invalid graph endpoint$")
-  expect_error(graph_x5(d, 1), "^Invalid graph-count input$")
+  # Bad endpoints are found by the routines' own pass and named in R (the
+  # messages are in test-checks.R); nothing comes back.
+  for (bad in list(quote(neighbours(rbind(c(1, 5)), 4)), quote(graph_x5(rbind(c(1, 1)), 4)),
+                   quote(graph_x5(rbind(c(1, 5)), 4)), quote(graph_x5(rbind(c(1, 2.5)), 4)),
+                   quote(graph_x5(rbind(c(1, 2), c(NaN, 3)), 4)),
+                   quote(neighbours(rbind(c(1, 2), c(2, -1)), 4)))) {
+    expect_match(error_text(eval(bad)), "^`edges` must ", info = deparse(bad))
+  }
 })
 
 # ---- opt-in large tests (ZTAL_LARGE_TESTS=true) ------------------------------

@@ -334,10 +334,10 @@ test_that("the R interface takes dist objects, dist-layout vectors and matrices"
   x <- matrix(rnorm(60), 20, 3)
   d <- stats::dist(x)
   e <- mst_edges(d, 3)
-  expect_identical(e, mst_exact(c(d), 20, 3))
+  expect_identical(as.matrix(e), mst_exact(c(d), 20, 3))
   expect_identical(mst_edges(c(d), k = 3), e)
-  expect_identical(mst_edges(dist_exact(x), 3), mst_exact(dist_exact(x), 20, 3))
-  expect_identical(mst_edges(1:3), rows(1, 2, 1, 3))
+  expect_identical(as.matrix(mst_edges(dist_exact(x), 3)), mst_exact(dist_exact(x), 20, 3))
+  expect_identical(as.matrix(mst_edges(1:3)), rows(1, 2, 1, 3))
   # Attributes of the dist object are left alone.
   expect_identical(attributes(d)$Size, 20L)
 
@@ -347,15 +347,14 @@ test_that("the R interface takes dist objects, dist-layout vectors and matrices"
   expect_identical(dimnames(a), dimnames(full))
   expect_identical(mst_adjacency(unname(full), 3), unname(a))
 
-  # The routines' messages come through unchanged.
-  expect_identical(error_text(mst_edges(c(d)[-1], 2)), "Invalid dist length")
-  expect_identical(error_text(mst_edges(d, 11)), layer_failure_text)
-  expect_identical(error_text(mst_edges(d, 0)), "Invalid prototype MST input")
-  expect_identical(error_text(mst_adjacency(full[, -1], 2)), "Invalid matrix distance length")
-  expect_identical(error_text(mst_adjacency(full, 11)), layer_failure_text)
+  # What the R layer cannot judge before the build still gets the routine's
+  # own message; the rest is refused in R first (test-checks.R).
+  expect_identical(error_text(mst_edges(rep(2, 190), 2)), layer_failure_text)
+  expect_match(error_text(mst_edges(c(d)[-1], 2)), "^`d` has length 189, which is not n\\(n-1\\)/2")
+  expect_match(error_text(mst_edges(d, 11)), "^`k` must be a single whole number from 1 to 10")
+  expect_match(error_text(mst_adjacency(full[, -1], 2)), "^`w` must be a square matrix")
   full[2, 2] <- NA
-  expect_identical(error_text(mst_adjacency(full, 1)),
-                   "NA/NaN/Inf in foreign function call (arg 1)")
+  expect_match(error_text(mst_adjacency(full, 1)), "^`w` must hold finite weights")
 })
 
 test_that("a long build can be interrupted between layers, and the next call works", {

@@ -1,0 +1,283 @@
+# Argument checks of the R functions.  Every refusal names the argument, what
+# was given and how to mend it.  Checks that cost no more than looking at a
+# value's type and shape run before the routine is called.  What only a full
+# pass over the data can judge (finite values, endpoints in range) is left to
+# the routine's own pass; when the routine refuses, the R layer looks for the
+# offending entries and names them (see refused_by()).
+
+# Raises an error from the user's call `call` (by default the caller of the
+# function that calls argument_error()).
+argument_error <- function(..., call = sys.call(-1)) {
+  stop(errorCondition(paste0(...), call = call))
+}
+
+# A short description of a value for messages: the value itself when it is
+# one short atomic value, otherwise its kind and shape.
+describe <- function(x) {
+  if (is.null(x)) return("NULL")
+  if (inherits(x, "dist")) {
+    return(sprintf("a \"dist\" object of %s observations", format(attr(x, "Size"))))
+  }
+  if (inherits(x, "kmst")) return("a \"kmst\" graph")
+  if (is.data.frame(x)) {
+    return(sprintf("a data frame of %d rows and %d columns", nrow(x), ncol(x)))
+  }
+  if (is.factor(x)) return(sprintf("a factor of length %d", length(x)))
+  if (is.matrix(x)) {
+    return(sprintf("a %d x %d %s matrix", nrow(x), ncol(x), value_kind(x)))
+  }
+  if (is.atomic(x) && length(x) >= 1L && length(x) <= 4L) {
+    one <- vapply(seq_along(x), function(i) short_value(x[[i]]), "")
+    return(if (length(x) == 1L) one else paste0("c(", paste(one, collapse = ", "), ")"))
+  }
+  if (is.atomic(x)) return(sprintf("a %s vector of length %d", value_kind(x), length(x)))
+  if (is.list(x)) return(sprintf("a list of length %d", length(x)))
+  sprintf("an object of class \"%s\"", class(x)[1L])
+}
+
+value_kind <- function(x) {
+  switch(typeof(x), double = , integer = "numeric", typeof(x))
+}
+
+short_value <- function(v) {
+  if (is.character(v)) return(encodeString(v, quote = "\""))
+  if (is.double(v)) return(format(v, digits = 15))
+  as.character(v)
+}
+
+# A list of numbers for messages: the first `most` of them, then how many more.
+first_few <- function(v, most = 5L) {
+  shown <- paste(v[seq_len(min(length(v), most))], collapse = ", ")
+  if (length(v) > most) shown <- sprintf("%s and %d more", shown, length(v) - most)
+  shown
+}
+
+is_whole_number <- function(x) {
+  is.numeric(x) && length(x) == 1L && !is.na(x) && is.finite(x) &&
+    x == trunc(x) && abs(x) <= .Machine$integer.max
+}
+
+# The number of layers: a single whole number from 1 to floor(n/2).  A larger
+# k can never be built: after floor(n/2) layers fewer than n - 1 free edges
+# remain.
+check_k <- function(k, n, call = sys.call(-1)) {
+  top <- n %/% 2
+  if (!is_whole_number(k) || k < 1 || k > top) {
+    argument_error(sprintf(
+      "`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d), not %s",
+      top, n, describe(k)), call = call)
+  }
+  as.integer(k)
+}
+
+check_flag <- function(x, arg, call = sys.call(-1)) {
+  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
+    argument_error(sprintf("`%s` must be TRUE or FALSE, not %s", arg, describe(x)),
+                   call = call)
+  }
+  x
+}
+
+# ---- observations ------------------------------------------------------------
+
+# An observation matrix of doubles from what stats::dist() takes: a numeric
+# or logical matrix, a data frame of numeric or logical columns, or a numeric
+# or logical vector (one coordinate per observation).  Logical values count
+# as 0 and 1, as in stats::dist().
+as_observations <- function(x, arg = "x", call = sys.call(-1)) {
+  given <- x
+  if (inherits(x, "dist")) {
+    argument_error(sprintf(paste0(
+      "`%s` is a \"dist\" object, which holds distances, not observations; ",
+      "pass it straight to mst_edges(), or use as.matrix(%s) if its rows really are observations"),
+      arg, arg), call = call)
+  }
+  if (is.data.frame(x)) {
+    bad <- !vapply(x, function(col) is.numeric(col) || is.logical(col), NA)
+    if (any(bad)) {
+      argument_error(sprintf(paste0(
+        "`%s` has non-numeric column(s): %s; keep the numeric ones, ",
+        "e.g. %s[vapply(%s, is.numeric, NA)], or code them as numbers first"),
+        arg, paste(names(x)[bad], collapse = ", "), arg, arg), call = call)
+    }
+    x <- as.matrix(x)
+    if (!ncol(x)) storage.mode(x) <- "double"
+  } else if (is.atomic(x) && !is.null(x) && !is.factor(x) && is.null(dim(x))) {
+    x <- matrix(x, ncol = 1L, dimnames = list(names(x), NULL))
+  }
+  if (!is.matrix(x) || !(is.numeric(x) || is.logical(x)) || is.factor(x)) {
+    argument_error(sprintf(paste0(
+      "`%s` must be numeric (a numeric matrix, a data frame of numeric columns ",
+      "or a numeric vector), not %s"), arg, describe(given)), call = call)
+  }
+  if (nrow(x) >= 2L && ncol(x) == 0L) {
+    argument_error(sprintf(
+      "`%s` has %d rows but no columns: each observation needs at least one coordinate",
+      arg, nrow(x)), call = call)
+  }
+  if (!is.double(x)) storage.mode(x) <- "double"
+  x
+}
+
+# Names the rows of an observation matrix that hold a non-finite value.  The
+# sum is a cheap first look: it is finite whenever every value is (R sums in
+# extended precision where it can; otherwise a finite overflow only costs the
+# full look).
+check_finite_rows <- function(x, arg = "x",
+                              mend = "drop or impute them first (dist_reference() returns NULL on such data)",
+                              call = sys.call(-1)) {
+  if (is.finite(sum(x))) return(invisible(x))
+  rows <- which(rowSums(!is.finite(x)) > 0)
+  if (length(rows)) {
+    argument_error(sprintf(
+      "`%s` must hold finite values only, but row(s) %s hold NA, NaN or Inf; %s",
+      arg, first_few(rows), mend), call = call)
+  }
+  invisible(x)
+}
+
+# ---- distances ---------------------------------------------------------------
+
+# The number of observations of a dist object or of a plain vector in dist
+# layout, after the checks of its kind and length.
+dist_size <- function(d, arg = "d", call = sys.call(-1)) {
+  if (is.matrix(d) || is.data.frame(d)) {
+    shape <- sprintf("a %d x %d %s", nrow(d), ncol(d),
+                     if (is.data.frame(d)) "data frame" else "matrix")
+    if (is.matrix(d) && nrow(d) == ncol(d) && is.numeric(d)) {
+      argument_error(sprintf(paste0(
+        "`%s` is %s, but mst_edges() takes a \"dist\" object: use mst_edges(as.dist(%s)) ",
+        "for a symmetric matrix of distances, or mst_adjacency(%s) for a full matrix of weights"),
+        arg, shape, arg, arg), call = call)
+    }
+    argument_error(sprintf(
+      "`%s` is %s, not distances: compute them first, e.g. mst_edges(dist_exact(%s))",
+      arg, shape, arg), call = call)
+  }
+  if (!is.numeric(d) || is.factor(d) || !is.null(dim(d))) {
+    argument_error(sprintf(
+      "`%s` must be a \"dist\" object or a numeric vector in dist layout, not %s",
+      arg, describe(d)), call = call)
+  }
+  len <- length(d)
+  if (inherits(d, "dist")) {
+    n <- attr(d, "Size")
+    if (!is_whole_number(n) || n < 0 || n * (n - 1) / 2 != len) {
+      argument_error(sprintf(
+        "`%s` is a \"dist\" object of Size %s but holds %.0f values instead of Size * (Size - 1) / 2",
+        arg, describe(n), len), call = call)
+    }
+  } else {
+    n <- round((1 + sqrt(1 + 8 * len)) / 2)
+    if (n * (n - 1) / 2 != len) {
+      below <- floor((1 + sqrt(1 + 8 * len)) / 2)
+      argument_error(sprintf(paste0(
+        "`%s` has length %.0f, which is not n(n-1)/2 for any n: a vector in dist layout ",
+        "holds the n(n-1)/2 distances of n observations (%.0f for n = %.0f, %.0f for n = %.0f)"),
+        arg, len, below * (below - 1) / 2, below, below * (below + 1) / 2, below + 1),
+        call = call)
+    }
+  }
+  if (n < 2) {
+    argument_error(sprintf(
+      "`%s` must hold the distances of at least 2 observations, not %.0f", arg, n),
+      call = call)
+  }
+  as.integer(n)
+}
+
+# Observation pairs (r, c), r > c, at positions `pos` (from 1) of a dist
+# vector of n observations.
+dist_pairs <- function(pos, n) {
+  pos <- pos - 1
+  # Column c (from 0) starts at c * n - c * (c + 1) / 2.
+  c0 <- floor(((2 * n - 1) - sqrt((2 * n - 1)^2 - 8 * pos)) / 2)
+  start <- function(c) c * n - c * (c + 1) / 2
+  c0 <- c0 - (start(c0) > pos) + (start(c0 + 1) <= pos)
+  r0 <- pos - start(c0) + c0 + 1
+  sprintf("%.0f and %.0f", c0 + 1, r0 + 1)
+}
+
+# ---- edge matrices -----------------------------------------------------------
+
+# The edge matrix and the number of vertices of a graph argument: a "kmst"
+# graph (n from the graph; a given n must agree) or an m-by-2 matrix of
+# vertex numbers (n must be given).
+check_graph <- function(edges, n, least_n = 1L, fun = "neighbours",
+                        call = sys.call(-1)) {
+  if (inherits(edges, "kmst")) {
+    own <- attr(edges, "n")
+    if (!is.null(n) && !(is_whole_number(n) && n == own)) {
+      argument_error(sprintf(
+        "`n` is %s but `edges` is a k-MST graph on %d vertices; leave `n` out",
+        describe(n), own), call = call)
+    }
+    n <- own
+  }
+  if (!is.matrix(edges)) {
+    argument_error(sprintf(paste0(
+      "`edges` must be a two-column matrix of vertex numbers (one edge per row) ",
+      "or a \"kmst\" graph, not %s; e.g. cbind(from, to)"), describe(edges)), call = call)
+  }
+  if (ncol(edges) != 2L) {
+    argument_error(sprintf(
+      "`edges` must have two columns (one edge per row), not %d%s", ncol(edges),
+      if (nrow(edges) == 2L) "; t(edges) turns a two-row matrix around" else ""),
+      call = call)
+  }
+  if (!is.numeric(edges)) {
+    argument_error(sprintf(
+      "`edges` must hold vertex numbers (integer or whole double values), not %s",
+      describe(edges)), call = call)
+  }
+  if (is.null(n)) {
+    argument_error(sprintf(paste0(
+      "`n`, the number of vertices, is needed with a bare edge matrix: %s(edges, n) ",
+      "(a \"kmst\" graph from mst_edges() carries it)"), fun), call = call)
+  }
+  if (!is_whole_number(n) || n < least_n) {
+    argument_error(sprintf(
+      "`n` must be a single whole number of at least %d (the number of vertices), not %s",
+      least_n, describe(n)), call = call)
+  }
+  list(edges = edges, n = as.integer(n))
+}
+
+# The first rows of an edge matrix whose endpoints are no vertex numbers from
+# 1 to n, or (loops = FALSE) that join a vertex to itself, as a message.
+bad_endpoints <- function(edges, n, loops = TRUE) {
+  a <- edges[, 1]
+  b <- edges[, 2]
+  ok <- function(v) !is.na(v) & v >= 1 & v <= n & v == trunc(v)
+  bad <- which(!(ok(a) & ok(b)))
+  rows <- function(bad, one, many) {
+    sprintf("%s %s %s (row %d is (%s, %s))",
+            if (length(bad) == 1L) "row" else "rows", first_few(bad),
+            if (length(bad) == 1L) one else many,
+            bad[1], format(a[bad[1]]), format(b[bad[1]]))
+  }
+  if (!length(bad) && !loops) {
+    bad <- which(a == b)
+    if (!length(bad)) return(NULL)
+    return(sprintf(paste0(
+      "`edges` must not join a vertex to itself in graph_x5(), but %s; ",
+      "drop such rows first, e.g. edges[edges[, 1] != edges[, 2], ]"),
+      rows(bad, "does", "do")))
+  }
+  if (!length(bad)) return(NULL)
+  sprintf("`edges` must hold whole vertex numbers from 1 to n = %d, but %s",
+          n, rows(bad, "holds another value", "hold other values"))
+}
+
+# Calls a routine through `run` and, when it refuses with one of `messages`,
+# looks for the cause with `diagnose`; a cause found replaces the routine's
+# message, otherwise the routine's own error stands.
+refused_by <- function(run, messages, diagnose, call = sys.call(-1)) {
+  tryCatch(run(), error = function(e) {
+    if (conditionMessage(e) %in% messages) {
+      why <- diagnose()
+      if (!is.null(why)) argument_error(why, call = call)
+    }
+    stop(e)
+  })
+}

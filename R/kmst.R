@@ -1,0 +1,204 @@
+# The "kmst" graph of mst_edges(): the integer m-by-2 edge matrix itself,
+# with the attributes n (vertices), k (layers), labels (vertex names or NULL)
+# and, when recorded, layer (the layer of each row).  Its class also names
+# "matrix" and "array", so that matrix methods (head(), as.data.frame(), ...)
+# keep treating it as the matrix it is.
+
+# The bare edge matrix, as the routine returns it: dimensions only.
+as.matrix.kmst <- function(x, ...) {
+  e <- unclass(x)
+  attributes(e) <- list(dim = dim(x))
+  e
+}
+
+t.kmst <- function(x) t(as.matrix(x))
+
+# The layer of each edge where it is known: recorded by mst_edges(layers =
+# TRUE), or layer 1 throughout for a single layer; NULL otherwise.
+kmst_layer <- function(g) {
+  layer <- attr(g, "layer")
+  if (is.null(layer) && attr(g, "k") == 1L) layer <- rep.int(1L, nrow(g))
+  layer
+}
+
+kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
+
+print.kmst <- function(x, ...) {
+  n <- attr(x, "n")
+  k <- attr(x, "k")
+  deg <- kmst_degrees(x)
+  labels <- attr(x, "labels")
+  cat(sprintf("k-MST graph: %d vertices, k = %d layer%s, %d edges\n",
+              n, k, if (k == 1L) "" else "s", nrow(x)))
+  cat(sprintf("degrees:     %d to %d, mean %.2f\n", min(deg), max(deg), mean(deg)))
+  cat("labels:      ", if (is.null(labels)) "none" else
+        paste0(paste(encodeString(utils::head(labels, 3L), quote = "\""), collapse = ", "),
+               if (n > 3L) ", ..." else ""), "\n", sep = "")
+  cat("layers:      ", if (!is.null(attr(x, "layer"))) {
+    "recorded for every edge (attribute \"layer\")"
+  } else if (k == 1L) {
+    "one, the minimum spanning tree"
+  } else {
+    "not recorded (mst_edges(d, k, layers = TRUE) records them)"
+  }, "\n", sep = "")
+  cat("edges:       as.matrix(x) or x[i, ] (smaller vertex first)\n")
+  invisible(x)
+}
+
+summary.kmst <- function(object, ...) {
+  deg <- kmst_degrees(object)
+  layer <- kmst_layer(object)
+  structure(list(n = attr(object, "n"), k = attr(object, "k"), edges = nrow(object),
+                 degree = summary(deg),
+                 degree_counts = table(factor(deg, levels = seq(min(deg), max(deg)))),
+                 per_layer = if (!is.null(layer)) {
+                   table(factor(layer, levels = seq_len(attr(object, "k"))))
+                 },
+                 labels = attr(object, "labels")),
+            class = "summary.kmst")
+}
+
+print.summary.kmst <- function(x, ...) {
+  cat(sprintf("k-MST graph of %d vertices and k = %d layer%s: %d edges\n",
+              x$n, x$k, if (x$k == 1L) "" else "s", x$edges))
+  cat("\nDegrees:\n")
+  print(x$degree, ...)
+  cat("\nVertices by degree:")
+  print(x$degree_counts, ...)
+  if (!is.null(x$per_layer)) {
+    cat("\nEdges by layer:")
+    print(x$per_layer, ...)
+  } else {
+    cat("\nLayers not recorded (mst_edges(d, k, layers = TRUE) records them)\n")
+  }
+  cat(sprintf("\nVertex labels: %s\n", if (is.null(x$labels)) "none" else "yes"))
+  invisible(x)
+}
+
+or_else <- function(a, b) if (is.null(a)) b else a
+
+# Vertex positions for drawing: from a dist object by classical scaling,
+# from observations with more than two columns by their first two principal
+# components, or a two-column layout as it is.
+kmst_layout <- function(g, y, call) {
+  n <- attr(g, "n")
+  if (inherits(y, "dist")) {
+    if (!identical(as.integer(attr(y, "Size")), n)) {
+      argument_error(sprintf("`y` holds the distances of %s observations, but the graph has %d vertices",
+                             format(attr(y, "Size")), n), call = call)
+    }
+    xy <- stats::cmdscale(y, k = min(2L, n - 1L))
+    labs <- c("first principal coordinate", "second principal coordinate")
+  } else {
+    xy <- as_observations(y, "y", call = call)
+    if (nrow(xy) != n) {
+      argument_error(sprintf(
+        "`y` must give the position of each of the %d vertices (one row per vertex), not %s",
+        n, describe(y)), call = call)
+    }
+    check_finite_rows(xy, "y", mend = "drop those vertices from the graph or give them positions",
+                      call = call)
+    if (ncol(xy) > 2L) {
+      xy <- stats::prcomp(xy)$x
+      labs <- c("first principal component", "second principal component")
+    } else {
+      labs <- or_else(colnames(xy), c("", ""))
+    }
+  }
+  xy <- unname(as.matrix(xy))
+  if (ncol(xy) < 2L) xy <- cbind(xy, matrix(0, nrow(xy), 2L - ncol(xy)))
+  list(xy = xy[, 1:2, drop = FALSE], xlab = labs[1], ylab = or_else(labs[2], ""))
+}
+
+# Which edges belong to the first layer: 1 for the first layer, 2 for later
+# ones, NA where that is not known.  Without a recorded layer, the graph's
+# own distances `d` give the first layer: it is the minimum spanning tree.
+first_layer <- function(g, d, call) {
+  m <- nrow(g)
+  layer <- kmst_layer(g)
+  if (!is.null(layer)) return(ifelse(layer == 1L, 1L, 2L))
+  if (is.null(d)) return(rep(NA_integer_, m))
+  tree <- mst_edges(d, 1L)
+  n <- attr(g, "n")
+  if (attr(tree, "n") != n) {
+    argument_error(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
+                           attr(tree, "n"), n), call = call)
+  }
+  key <- function(e) (e[, 2] - 1) * n + e[, 1]
+  in_tree <- key(g) %in% key(tree)
+  if (sum(in_tree) != n - 1L) {
+    argument_error(paste0("`d` cannot be the distances the graph was built from: ",
+                          "its minimum spanning tree is not part of the graph"), call = call)
+  }
+  ifelse(in_tree, 1L, 2L)
+}
+
+draw_kmst_edges <- function(g, xy, which, col, lwd, ...) {
+  col <- rep_len(col, 2L)
+  lwd <- rep_len(lwd, 2L)
+  a <- g[, 1]
+  b <- g[, 2]
+  # Later layers first, so that the first layer lies on top; unknown layers
+  # in the first colour at the thinner width.
+  for (s in list(list(which %in% 2L, col[2], lwd[2]), list(is.na(which), col[1], lwd[2]),
+                 list(which %in% 1L, col[1], lwd[1]))) {
+    on <- s[[1]]
+    if (any(on)) {
+      graphics::segments(xy[a[on], 1], xy[a[on], 2], xy[b[on], 1], xy[b[on], 2],
+                         col = s[[2]], lwd = s[[3]], ...)
+    }
+  }
+}
+
+plot.kmst <- function(x, y, d = NULL, col = c("#0072B2", "#E69F00"), lwd = c(1.6, 0.8),
+                      vertex.col = "grey25", pch = 19, cex = 0.4, legend = "bottomleft",
+                      main = NULL, xlab = NULL, ylab = NULL, asp = 1, ...) {
+  call <- sys.call()
+  if (missing(y)) {
+    argument_error(paste0(
+      "plot() of a \"kmst\" graph needs the positions of its vertices: plot(g, y) with y ",
+      "the observations (one row per vertex), a two-column layout or the \"dist\" object"),
+      call = call)
+  }
+  lay <- kmst_layout(x, y, call)
+  which <- first_layer(x, d, call)
+  k <- attr(x, "k")
+  graphics::plot(lay$xy, type = "n", asp = asp, xlab = or_else(xlab, lay$xlab),
+                 ylab = or_else(ylab, lay$ylab),
+                 main = or_else(main, sprintf("%d-MST graph: %d vertices, %d edges",
+                                              k, attr(x, "n"), nrow(x))), ...)
+  draw_kmst_edges(x, lay$xy, which, col, lwd)
+  graphics::points(lay$xy, pch = pch, cex = cex, col = vertex.col)
+  if (!is.null(legend) && !isFALSE(legend) && nrow(x)) {
+    known <- !anyNA(which)
+    text <- if (!known) {
+      "edges (layers not recorded)"
+    } else if (k == 1L) {
+      "minimum spanning tree"
+    } else {
+      c("first layer (the minimum spanning tree)",
+        if (k == 2L) "second layer" else sprintf("layers 2 to %d", k))
+    }
+    graphics::legend(legend, legend = text, bty = "n",
+                     col = rep_len(col, 2L)[seq_along(text)],
+                     lwd = if (known) rep_len(lwd, 2L)[seq_along(text)] else rep_len(lwd, 2L)[2])
+  }
+  invisible(lay$xy)
+}
+
+lines.kmst <- function(x, y, d = NULL, col = c("#0072B2", "#E69F00"), lwd = c(1.6, 0.8), ...) {
+  call <- sys.call()
+  if (missing(y)) {
+    argument_error(paste0(
+      "lines() of a \"kmst\" graph needs the positions of its vertices: lines(g, y), ",
+      "with y as in plot(g, y)"), call = call)
+  }
+  lay <- kmst_layout(x, y, call)
+  draw_kmst_edges(x, lay$xy, first_layer(x, d, call), col, lwd, ...)
+  invisible(lay$xy)
+}
+
+# A method for igraph's generic, registered when igraph is loaded.
+as.igraph.kmst <- function(x, ...) {
+  igraph_of(as.matrix(x), attr(x, "n"), names = attr(x, "labels"), layer = kmst_layer(x))
+}

@@ -1,0 +1,262 @@
+# The R layer's argument checks: each misshaped input with its message, each
+# good input with its result.  The messages are compared whole.
+
+set.seed(2024)
+x35 <- matrix(rnorm(35 * 3), 35, 3)
+x6 <- matrix(rnorm(6 * 2), 6, 2)
+d150 <- dist_exact(scale(as.matrix(datasets::iris[, 1:4])))
+d5 <- stats::dist(matrix(c(0, 1, 3, 6, 10), 5, 1))
+g150 <- mst_edges(d150, 2)
+full5 <- as.matrix(d5)
+k_text <- function(top, n, given) {
+  sprintf("`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d), not %s",
+          top, n, given)
+}
+
+refusals <- list(
+  # mst_edges(): what d is
+  list(quote(mst_edges(as.matrix(stats::dist(x35)))), paste0(
+    "`d` is a 35 x 35 matrix, but mst_edges() takes a \"dist\" object: use mst_edges(as.dist(d)) ",
+    "for a symmetric matrix of distances, or mst_adjacency(d) for a full matrix of weights")),
+  list(quote(mst_edges(as.matrix(stats::dist(x6)))), paste0(
+    "`d` is a 6 x 6 matrix, but mst_edges() takes a \"dist\" object: use mst_edges(as.dist(d)) ",
+    "for a symmetric matrix of distances, or mst_adjacency(d) for a full matrix of weights")),
+  list(quote(mst_edges(x35)),
+       "`d` is a 35 x 3 matrix, not distances: compute them first, e.g. mst_edges(dist_exact(d))"),
+  list(quote(mst_edges(datasets::iris)),
+       "`d` is a 150 x 5 data frame, not distances: compute them first, e.g. mst_edges(dist_exact(d))"),
+  list(quote(mst_edges(c(1, 2, 3, 4))), paste0(
+    "`d` has length 4, which is not n(n-1)/2 for any n: a vector in dist layout holds the ",
+    "n(n-1)/2 distances of n observations (3 for n = 3, 6 for n = 4)")),
+  list(quote(mst_edges(1:1226)), paste0(
+    "`d` has length 1226, which is not n(n-1)/2 for any n: a vector in dist layout holds the ",
+    "n(n-1)/2 distances of n observations (1225 for n = 50, 1275 for n = 51)")),
+  list(quote(mst_edges(numeric(0))),
+       "`d` must hold the distances of at least 2 observations, not 1"),
+  list(quote(mst_edges(stats::dist(1))),
+       "`d` must hold the distances of at least 2 observations, not 1"),
+  list(quote(mst_edges(structure(c(1, 2), Size = 3L, class = "dist"))),
+       "`d` is a \"dist\" object of Size 3 but holds 2 values instead of Size * (Size - 1) / 2"),
+  list(quote(mst_edges(c("1", "2", "3"))),
+       "`d` must be a \"dist\" object or a numeric vector in dist layout, not c(\"1\", \"2\", \"3\")"),
+  list(quote(mst_edges(c(TRUE, FALSE, TRUE))),
+       "`d` must be a \"dist\" object or a numeric vector in dist layout, not c(TRUE, FALSE, TRUE)"),
+  list(quote(mst_edges(list(1, 2, 3))),
+       "`d` must be a \"dist\" object or a numeric vector in dist layout, not a list of length 3"),
+  list(quote(mst_edges(NULL)),
+       "`d` must be a \"dist\" object or a numeric vector in dist layout, not NULL"),
+  # mst_edges(): k and layers
+  list(quote(mst_edges(d150, 2.5)), k_text(75, 150, "2.5")),
+  list(quote(mst_edges(d150, "2")), k_text(75, 150, "\"2\"")),
+  list(quote(mst_edges(d150, c(1, 2))), k_text(75, 150, "c(1, 2)")),
+  list(quote(mst_edges(d150, TRUE)), k_text(75, 150, "TRUE")),
+  list(quote(mst_edges(d150, 0)), k_text(75, 150, "0")),
+  list(quote(mst_edges(d150, -1L)), k_text(75, 150, "-1")),
+  list(quote(mst_edges(d150, 76)), k_text(75, 150, "76")),
+  list(quote(mst_edges(d150, NA)), k_text(75, 150, "NA")),
+  list(quote(mst_edges(d150, NULL)), k_text(75, 150, "NULL")),
+  list(quote(mst_edges(d150, 1:10)), k_text(75, 150, "a numeric vector of length 10")),
+  list(quote(mst_edges(d150, Inf)), k_text(75, 150, "Inf")),
+  list(quote(mst_edges(d5, 3)), k_text(2, 5, "3")),
+  list(quote(mst_edges(c(d5), 3)), k_text(2, 5, "3")),
+  list(quote(mst_edges(d5, 1, layers = NA)), "`layers` must be TRUE or FALSE, not NA"),
+  list(quote(mst_edges(d5, 1, layers = "yes")), "`layers` must be TRUE or FALSE, not \"yes\""),
+  # mst_edges(): non-finite distances, named by their observations
+  list(quote(mst_edges(replace(d5, 1, NA))), paste0(
+    "`d` must hold finite distances, but 1 of its 10 values is NA, NaN or Inf ",
+    "(between observations 1 and 2); compute d from finite data or drop those observations")),
+  list(quote(mst_edges(replace(c(d5), c(4, 7, 9, 10), c(Inf, NaN, -Inf, NA)))), paste0(
+    "`d` must hold finite distances, but 4 of its 10 values are NA, NaN or Inf ",
+    "(between observations 1 and 5; 2 and 5; 3 and 5; ...); compute d from finite data ",
+    "or drop those observations")),
+  # mst_adjacency()
+  list(quote(mst_adjacency(full5[, -1])), "`w` must be a square matrix of weights, not 5 x 4"),
+  list(quote(mst_adjacency(d5)), paste0(
+    "`w` is a \"dist\" object: mst_edges() takes it directly, or use as.matrix(w) for the full matrix")),
+  list(quote(mst_adjacency(as.data.frame(full5))), paste0(
+    "`w` must be a square numeric matrix of weights, not a data frame of 5 rows and 5 columns; ",
+    "as.matrix(w) turns it into one")),
+  list(quote(mst_adjacency(full5 > 2)),
+       "`w` must be a square numeric matrix of weights, not a 5 x 5 logical matrix"),
+  list(quote(mst_adjacency(c(full5))),
+       "`w` must be a square numeric matrix of weights, not a numeric vector of length 25"),
+  list(quote(mst_adjacency(matrix(0, 1, 1))), "`w` must be at least 2 x 2, not 1 x 1"),
+  list(quote(mst_adjacency(full5, 3)), k_text(2, 5, "3")),
+  list(quote(mst_adjacency(full5, 1.5)), k_text(2, 5, "1.5")),
+  list(quote(mst_adjacency(`diag<-`(full5, NA))), paste0(
+    "`w` must hold finite weights, but 5 entries are NA, NaN or Inf ([1, 1], [2, 2], [3, 3] and ",
+    "2 more); set diag(w) <- 0: the diagonal is not used, but it must be finite")),
+  list(quote(mst_adjacency(replace(full5, c(2, 12), Inf))), paste0(
+    "`w` must hold finite weights, but 2 entries are NA, NaN or Inf ([2, 1], [2, 3]); ",
+    "replace them by finite weights")),
+  # dist_exact() and dist_reference()
+  list(quote(dist_exact(stats::dist(x6))), paste0(
+    "`x` is a \"dist\" object, which holds distances, not observations; pass it straight to ",
+    "mst_edges(), or use as.matrix(x) if its rows really are observations")),
+  list(quote(dist_reference(stats::dist(x6))), paste0(
+    "`x` is a \"dist\" object, which holds distances, not observations; pass it straight to ",
+    "mst_edges(), or use as.matrix(x) if its rows really are observations")),
+  list(quote(dist_exact(datasets::iris)), paste0(
+    "`x` has non-numeric column(s): Species; keep the numeric ones, ",
+    "e.g. x[vapply(x, is.numeric, NA)], or code them as numbers first")),
+  list(quote(dist_exact(matrix("a", 2, 2))), paste0(
+    "`x` must be numeric (a numeric matrix, a data frame of numeric columns or a numeric vector), ",
+    "not a 2 x 2 character matrix")),
+  list(quote(dist_exact(factor(c("a", "b")))), paste0(
+    "`x` must be numeric (a numeric matrix, a data frame of numeric columns or a numeric vector), ",
+    "not a factor of length 2")),
+  list(quote(dist_exact(c(1i, 2i))), paste0(
+    "`x` must be numeric (a numeric matrix, a data frame of numeric columns or a numeric vector), ",
+    "not c(0+1i, 0+2i)")),
+  list(quote(dist_exact(list(1, 2))), paste0(
+    "`x` must be numeric (a numeric matrix, a data frame of numeric columns or a numeric vector), ",
+    "not a list of length 2")),
+  list(quote(dist_exact(NULL)), paste0(
+    "`x` must be numeric (a numeric matrix, a data frame of numeric columns or a numeric vector), ",
+    "not NULL")),
+  list(quote(dist_exact(matrix(1, 3, 0))),
+       "`x` has 3 rows but no columns: each observation needs at least one coordinate"),
+  list(quote(dist_exact(replace(x6, c(3, 8), c(NA, Inf)))), paste0(
+    "`x` must hold finite values only, but row(s) 2, 3 hold NA, NaN or Inf; ",
+    "drop or impute them first (dist_reference() returns NULL on such data)")),
+  list(quote(dist_exact(replace(x35, c(1:7, 40), NaN))), paste0(
+    "`x` must hold finite values only, but row(s) 1, 2, 3, 4, 5 and 2 more hold NA, NaN or Inf; ",
+    "drop or impute them first (dist_reference() returns NULL on such data)")),
+  list(quote(dist_reference(x6, use_fma = NA)), "`use_fma` must be TRUE or FALSE, not NA"),
+  list(quote(dist_reference(x6, row_major = c(TRUE, FALSE))),
+       "`row_major` must be TRUE or FALSE, not c(TRUE, FALSE)"),
+  list(quote(dist_reference(x6, use_fma = 1L)), "`use_fma` must be TRUE or FALSE, not 1"),
+  # neighbours(), graph_x5(), as_igraph(): the edge matrix and n
+  list(quote(neighbours(rbind(c(1, 2)))), paste0(
+    "`n`, the number of vertices, is needed with a bare edge matrix: neighbours(edges, n) ",
+    "(a \"kmst\" graph from mst_edges() carries it)")),
+  list(quote(graph_x5(rbind(c(1, 2)))), paste0(
+    "`n`, the number of vertices, is needed with a bare edge matrix: graph_x5(edges, n) ",
+    "(a \"kmst\" graph from mst_edges() carries it)")),
+  list(quote(neighbours(g150, 149)),
+       "`n` is 149 but `edges` is a k-MST graph on 150 vertices; leave `n` out"),
+  list(quote(graph_x5(g150, 150.7)),
+       "`n` is 150.7 but `edges` is a k-MST graph on 150 vertices; leave `n` out"),
+  list(quote(neighbours(rbind(c(1, 2)), 150.7)),
+       "`n` must be a single whole number of at least 1 (the number of vertices), not 150.7"),
+  list(quote(neighbours(rbind(c(1, 2)), 0)),
+       "`n` must be a single whole number of at least 1 (the number of vertices), not 0"),
+  list(quote(neighbours(rbind(c(1, 2)), "3")),
+       "`n` must be a single whole number of at least 1 (the number of vertices), not \"3\""),
+  list(quote(graph_x5(matrix(integer(0), 0, 2), 1)),
+       "`n` must be a single whole number of at least 2 (the number of vertices), not 1"),
+  list(quote(neighbours(c(1, 2, 2, 3), 3)), paste0(
+    "`edges` must be a two-column matrix of vertex numbers (one edge per row) or a \"kmst\" ",
+    "graph, not c(1, 2, 2, 3); e.g. cbind(from, to)")),
+  list(quote(graph_x5(1:7, 7)), paste0(
+    "`edges` must be a two-column matrix of vertex numbers (one edge per row) or a \"kmst\" ",
+    "graph, not a numeric vector of length 7; e.g. cbind(from, to)")),
+  list(quote(neighbours(data.frame(a = 1, b = 2), 2)), paste0(
+    "`edges` must be a two-column matrix of vertex numbers (one edge per row) or a \"kmst\" ",
+    "graph, not a data frame of 1 rows and 2 columns; e.g. cbind(from, to)")),
+  list(quote(neighbours(t(as.matrix(g150)), 150)),
+       "`edges` must have two columns (one edge per row), not 298; t(edges) turns a two-row matrix around"),
+  list(quote(graph_x5(cbind(1:3, 2:4, 3:5), 5)),
+       "`edges` must have two columns (one edge per row), not 3"),
+  list(quote(neighbours(matrix(c("1", "2"), 1), 2)), paste0(
+    "`edges` must hold vertex numbers (integer or whole double values), not a 1 x 2 character matrix")),
+  list(quote(graph_x5(rbind(c(TRUE, FALSE)), 2)), paste0(
+    "`edges` must hold vertex numbers (integer or whole double values), not a 1 x 2 logical matrix")),
+  list(quote(neighbours(rbind(c(1, 2), c(2, 5), c(0, 1)), 4)), paste0(
+    "`edges` must hold whole vertex numbers from 1 to n = 4, but rows 2, 3 hold other values ",
+    "(row 2 is (2, 5))")),
+  list(quote(neighbours(rbind(c(1, 2.5)), 4)), paste0(
+    "`edges` must hold whole vertex numbers from 1 to n = 4, but row 1 holds another value ",
+    "(row 1 is (1, 2.5))")),
+  list(quote(graph_x5(rbind(c(1, 2), c(NA, 3)), 4)), paste0(
+    "`edges` must hold whole vertex numbers from 1 to n = 4, but row 2 holds another value ",
+    "(row 2 is (NA, 3))")),
+  list(quote(graph_x5(rbind(c(1L, 2L), c(3L, 9L)), 4)), paste0(
+    "`edges` must hold whole vertex numbers from 1 to n = 4, but row 2 holds another value ",
+    "(row 2 is (3, 9))")),
+  list(quote(graph_x5(rbind(c(1, 2), c(2, 2), c(3, 3)), 4)), paste0(
+    "`edges` must not join a vertex to itself in graph_x5(), but rows 2, 3 do (row 2 is (2, 2)); ",
+    "drop such rows first, e.g. edges[edges[, 1] != edges[, 2], ]")),
+  list(quote(as_igraph(rbind(c(1, 3)), 2)), paste0(
+    "`edges` must hold whole vertex numbers from 1 to n = 2, but row 1 holds another value ",
+    "(row 1 is (1, 3))")),
+  list(quote(as_igraph(g150, 152)),
+       "`n` is 152 but `edges` is a k-MST graph on 150 vertices; leave `n` out")
+)
+
+test_that("every misshaped input is refused with its message, before a wrong result", {
+  skip_if_not_installed("igraph")  # the as_igraph() rows
+  for (r in refusals) {
+    expect_identical(error_text(eval(r[[1]])), r[[2]], info = deparse(r[[1]]))
+  }
+})
+
+test_that("a refusal names the user's call", {
+  e <- tryCatch(mst_edges(d150, 2.5), error = identity)
+  expect_identical(e$call, quote(mst_edges(d150, 2.5)))
+  e <- tryCatch(mst_edges(replace(d5, 1, NA)), error = identity)
+  expect_identical(e$call[[1]], as.name("mst_edges"))
+  e <- tryCatch(graph_x5(rbind(c(1, 1)), 2), error = identity)
+  expect_identical(e$call[[1]], as.name("graph_x5"))
+})
+
+test_that("non-finite distances are named by the right pair at every position", {
+  n <- 7
+  pairs <- which(lower.tri(diag(n)), arr.ind = TRUE)  # dist order: (row, col), col first
+  for (p in seq_len(nrow(pairs))) {
+    d <- replace(seq_len(n * (n - 1) / 2) + 0, p, NA)
+    want <- sprintf("between observations %d and %d)", pairs[p, "col"], pairs[p, "row"])
+    expect_true(grepl(want, error_text(mst_edges(d)), fixed = TRUE), info = p)
+  }
+})
+
+test_that("what only the routines can judge still gets their own messages", {
+  # Equal weights cannot give a second edge-disjoint layer although k = 2 is
+  # within floor(n/2).
+  expect_identical(error_text(mst_edges(rep(1, 10), 2)), layer_failure_text)
+  expect_identical(error_text(mst_adjacency(matrix(1, 4, 4), 2)), layer_failure_text)
+})
+
+test_that("good inputs give the right results", {
+  e2 <- .Call(routine("ztal_mst_exact"), d150, 150L, 2L)
+  for (k in list(2L, 2, 2.0)) {
+    expect_identical(as.matrix(mst_edges(d150, k)), e2)
+    expect_identical(as.matrix(mst_edges(c(d150), k)), e2)
+  }
+  # An integer vector in dist layout, the largest k.
+  expect_identical(as.matrix(mst_edges(as.integer(c(d5)), 2)),
+                   .Call(routine("ztal_mst_exact"), c(d5), 5L, 2L))
+  # Distances of 0 or 1 observations: an empty dist, as stats::dist() gives.
+  for (x in list(matrix(numeric(0), 0, 3), matrix(1:3, 1), c(a = 1), numeric(0),
+                 data.frame(u = 1, v = 2))) {
+    for (got in list(dist_exact(x), dist_reference(x))) {
+      want <- stats::dist(x)
+      expect_s3_class(got, "dist")
+      expect_identical(c(got), c(want))
+      expect_identical(attr(got, "Size"), attr(want, "Size"))
+      expect_identical(attr(got, "Labels"), attr(want, "Labels"))
+    }
+  }
+  # Logical data count as 0 and 1, as in stats::dist().
+  lg <- matrix(c(TRUE, FALSE, TRUE, TRUE, FALSE, FALSE), 3)
+  expect_identical(c(dist_exact(lg)), c(stats::dist(lg)))
+  df <- data.frame(a = c(1.5, 2, 7), b = c(TRUE, FALSE, TRUE), row.names = c("p", "q", "r"))
+  expect_identical(c(dist_exact(df)), c(stats::dist(df)))
+  expect_identical(attr(dist_reference(df), "Labels"), c("p", "q", "r"))
+  # n from the graph, or given and agreeing.
+  expect_identical(neighbours(g150), neighbours(as.matrix(g150), 150))
+  expect_identical(neighbours(g150, 150), neighbours(g150))
+  expect_identical(graph_x5(g150), graph_x5(as.matrix(g150), 150L))
+  expect_identical(graph_x5(as.matrix(g150) + 0, 150), graph_x5(g150))
+  a <- mst_adjacency(full5, 2)
+  expect_identical(mst_adjacency(round(full5) + 0L, 2), mst_adjacency(round(full5), 2))
+  expect_identical(dimnames(a), dimnames(full5))
+})
+
+test_that("dist_reference() answers NULL on non-finite data, as its routine does", {
+  for (v in list(NA, NaN, Inf, -Inf)) {
+    expect_null(dist_reference(replace(x6, 5, v)))
+    expect_null(dist_reference(replace(x6, 5, v), use_fma = TRUE, row_major = TRUE))
+  }
+  expect_null(dist_reference(c(1, NA, 3)))
+})
