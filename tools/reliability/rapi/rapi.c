@@ -236,6 +236,27 @@ const double *REAL_RO(SEXP x) { return REAL(x); }
 const int *INTEGER_RO(SEXP x) { return INTEGER(x); }
 const int *LOGICAL_RO(SEXP x) { return LOGICAL(x); }
 
+void *DATAPTR(SEXP x) {
+  if (!is_vector(x)) stop_harness("DATAPTR of a %s", type_name(x->type));
+  return x->data;
+}
+const void *DATAPTR_RO(SEXP x) { return DATAPTR(x); }
+
+static R_xlen_t checked_index(SEXP x, R_xlen_t i, const char *accessor) {
+  if (i < 0 || i >= x->length) stop_harness("%s index %lld out of range", accessor, (long long)i);
+  return i;
+}
+double REAL_ELT(SEXP x, R_xlen_t i) { return REAL(x)[checked_index(x, i, "REAL_ELT")]; }
+int INTEGER_ELT(SEXP x, R_xlen_t i) { return INTEGER(x)[checked_index(x, i, "INTEGER_ELT")]; }
+int LOGICAL_ELT(SEXP x, R_xlen_t i) { return LOGICAL(x)[checked_index(x, i, "LOGICAL_ELT")]; }
+void SET_REAL_ELT(SEXP x, R_xlen_t i, double v) { REAL(x)[checked_index(x, i, "SET_REAL_ELT")] = v; }
+void SET_INTEGER_ELT(SEXP x, R_xlen_t i, int v) {
+  INTEGER(x)[checked_index(x, i, "SET_INTEGER_ELT")] = v;
+}
+void SET_LOGICAL_ELT(SEXP x, R_xlen_t i, int v) {
+  LOGICAL(x)[checked_index(x, i, "SET_LOGICAL_ELT")] = v;
+}
+
 SEXP VECTOR_ELT(SEXP x, R_xlen_t i) {
   typed_data(x, "VECTOR_ELT", "list", VECSXP, VECSXP);
   if (i < 0 || i >= x->length) stop_harness("VECTOR_ELT index %lld out of range", (long long)i);
@@ -252,6 +273,8 @@ SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t i, SEXP v) {
 Rboolean Rf_isNull(SEXP x) { return x->type == NILSXP ? TRUE : FALSE; }
 Rboolean Rf_isReal(SEXP x) { return x->type == REALSXP ? TRUE : FALSE; }
 Rboolean Rf_isInteger(SEXP x) { return x->type == INTSXP ? TRUE : FALSE; }
+Rboolean Rf_isLogical(SEXP x) { return x->type == LGLSXP ? TRUE : FALSE; }
+Rboolean Rf_isVector(SEXP x) { return is_vector(x) ? TRUE : FALSE; }
 Rboolean Rf_isVectorAtomic(SEXP x) {
   return (x->type == LGLSXP || x->type == INTSXP || x->type == REALSXP) ? TRUE : FALSE;
 }
@@ -414,8 +437,30 @@ char *R_alloc(size_t nelem, int eltsize) {
   return p + 16;
 }
 
+/* S_alloc: R_alloc, zeroed. */
+char *S_alloc(long nelem, int eltsize) {
+  if (nelem < 0) stop_harness("S_alloc of %ld elements", nelem);
+  char *p = R_alloc((size_t)nelem, eltsize);
+  if (p != NULL) memset(p, 0, (size_t)nelem * (size_t)eltsize);
+  return p;
+}
+
+/* vmaxget/vmaxset: the R_alloc blocks made after a vmaxget are released by
+   the vmaxset that gets its value back. */
+void *vmaxget(void) { return blocks; }
+
+void vmaxset(const void *mark) {
+  while (blocks != NULL && (const void *)blocks != mark) {
+    struct block *next = blocks->next;
+    free(blocks);
+    blocks = next;
+  }
+  if ((const void *)blocks != mark) stop_harness("vmaxset to a mark that vmaxget did not give");
+}
+
 void R_CheckUserInterrupt(void) { ++poll_count; }
 void R_CheckStack(void) {}
+void R_CheckStack2(size_t extra) { (void)extra; }
 
 /* ---- registration --------------------------------------------------------- */
 
