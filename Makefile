@@ -17,7 +17,8 @@ BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan r-c
 # `make bench` runs every bench/bench-*.R; `make bench TOPIC=mst` one of them.
 TOPIC ?= *
 
-.PHONY: run test unit check install r-deps test-deps bench-deps bench clean reliability reliability-ci
+.PHONY: run test unit check install r-deps test-deps bench-deps bench clean reliability reliability-ci \
+  reliability-large
 
 r-deps:
 	@tools/install-debian.sh $(RUN_DEPS)
@@ -52,13 +53,19 @@ bench: bench-deps install
 	@for f in bench/bench-$(TOPIC).R; do echo "== $$f"; Rscript "$$f" || exit 1; done
 
 # The reliability gates (sanitizers, gctorture, valgrind, fuzzing, drift,
-# symbols, interrupts); they build their own copies of the package and
-# install what they need.  reliability-ci is the lighter run that CI makes.
+# symbols, interrupts; clang, arm64 under qemu, the portable kernels, the
+# contraction guard, MinGW-w64); they build their own copies of the package
+# and install what they need.  reliability-ci is the lighter run that CI
+# makes.  reliability-large runs the opt-in large tests (results past 2^31
+# elements; about 18 GB of memory and a few minutes).
 reliability:
 	@tools/reliability.sh
 
 reliability-ci:
 	@tools/reliability.sh --ci
+
+reliability-large: test-deps install
+	@ZTAL_LARGE_TESTS=true Rscript tools/test.R
 
 clean:
 	rm -rf $(LIB) src/*.o src/*/*.o src/*.so zTal_*.tar.gz zTal.Rcheck

@@ -24,10 +24,27 @@
 #                     calls for every routine; no invalid access, no use of
 #                     uninitialised values
 #   drift             distances of the default build, of -O3 -march=native
-#                     and of -O0 builds: bit-identical to each other and to
-#                     the plain-R per-pair rule
+#                     and of -O0 builds and of a clang build (-O3
+#                     -march=native -ffp-contract=fast): bit-identical to each
+#                     other and to the plain-R per-pair rule
 #   symbols           each of those builds exports exactly R_init_zTal and
 #                     the routine names
+#   clang             the whole test suite against the clang build
+#   standin           the routines built with GCC outside R, on a stand-in
+#                     for R's C API (tools/reliability/rapi), replay every
+#                     call of the drift run: outcomes identical to R's
+#   arm64             the same, cross-compiled for aarch64 with GCC and clang
+#                     (-O2, -O3 -ffp-contract=fast) and run under qemu-user:
+#                     outcomes identical to the x86-64 stand-in build's
+#   portable          builds with ZTAL_PORTABLE_KERNELS (no vector extension,
+#                     no run-time kernel choice): the package in R (drift)
+#                     and the stand-in on x86-64 and arm64, all identical
+#   contraction       planted fault: the contraction guard removed, on clang
+#                     (x86-64) and on arm64 (GCC -O2, clang -O3
+#                     -ffp-contract=fast); the outcomes must change
+#   windows           every source compiled by MinGW-w64 (compile and link
+#                     only), no warning; no fused multiply-add in the plain
+#                     step, and some once the guard is removed
 #   interrupts        every routine on a large input under setTimeLimit
 #                     stops at a poll, R goes on working, the next call is right
 #
@@ -76,7 +93,10 @@ T_START=$(date +%s)
 say() { printf '%s\n' "$*"; }
 
 # --- what the checks need from Debian ----------------------------------------
-if ! tools/install-debian.sh r-base-dev r-cran-testthat r-cran-igraph valgrind binutils; then
+# clang, the aarch64 cross compiler, qemu-user and MinGW-w64 (its win32
+# thread flavour only: the check needs no threads) are for the platform checks.
+if ! tools/install-debian.sh r-base-dev r-cran-testthat r-cran-igraph valgrind binutils \
+     clang g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-win32; then
   say "reliability: cannot install the Debian packages it needs"
   say "reliability: 0 passed, 1 failed"
   exit 1
@@ -130,10 +150,17 @@ FLAGS_DEFAULT=""
 FLAGS_ASAN="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
 FLAGS_O3="-g -O3 -march=native"
 FLAGS_O0="-g -O0"
+FLAGS_CLANG="-g -O3 -march=native -ffp-contract=fast"
+FLAGS_PORTABLE="-g -O3 -march=native -DZTAL_PORTABLE_KERNELS"
 
-# A user Makevars that sets the compiler flags of every language and standard.
+# A user Makevars that sets the compiler flags of every language and standard
+# and, for the clang build, the compilers.
 makevars() {
-  local flags=$1 ldflags=${2:-}
+  local flags=$1 ldflags=${2:-} compiler=${3:-}
+  if [ "$compiler" = clang ]; then
+    printf 'CC = clang\n'
+    for v in CXX CXX11 CXX14 CXX17 CXX20; do printf '%s = clang++\n' "$v"; done
+  fi
   [ -z "$flags" ] && return 0
   for v in CFLAGS CXXFLAGS CXX11FLAGS CXX14FLAGS CXX17FLAGS CXX20FLAGS; do
     printf '%s = %s\n' "$v" "$flags"
@@ -144,23 +171,24 @@ makevars() {
 
 declare -A BUILT
 build() {
-  local name=$1 flags=$2 ldflags=${3:-}
+  local name=$1 flags=$2 ldflags=${3:-} compiler=${4:-}
   local src=$WORK/src-$name lib=$WORK/lib-$name
   mkdir -p "$src" "$lib"
   for f in DESCRIPTION NAMESPACE LICENSE R src man inst data; do
     [ -e "$ROOT/$f" ] && cp -R "$ROOT/$f" "$src/"
   done
   find "$src/src" \( -name '*.o' -o -name '*.so' -o -name '*.dll' \) -delete
-  makevars "$flags" "$ldflags" > "$WORK/$name.mk"
+  makevars "$flags" "$ldflags" "$compiler" > "$WORK/$name.mk"
   local extra=()
   # The sanitized library cannot be loaded without its runtime preloaded.
   [ "$name" = asan ] && extra=(--no-test-load)
   if R_MAKEVARS_USER="$WORK/$name.mk" MAKEFLAGS="-j2" \
        R CMD INSTALL --preclean --no-multiarch "${extra[@]}" --library="$lib" "$src" \
        > "$LOGS/build-$name.log" 2>&1 &&
-     { [ -z "$flags" ] || grep -q -F -e "$flags" "$LOGS/build-$name.log"; }; then
+     { [ -z "$flags" ] || grep -q -F -e "$flags" "$LOGS/build-$name.log"; } &&
+     { [ -z "$compiler" ] || grep -q -E "^$compiler\+\+ " "$LOGS/build-$name.log"; }; then
     BUILT[$name]=$lib
-    say "built $name${flags:+ ($flags)}"
+    say "built $name${compiler:+ with $compiler}${flags:+ ($flags)}"
   else
     say "build $name failed; log: $LOGS/build-$name.log"
     tail -n 30 "$LOGS/build-$name.log"
@@ -225,6 +253,8 @@ build default "$FLAGS_DEFAULT"
 build asan "$FLAGS_ASAN" "-fsanitize=address,undefined,float-cast-overflow"
 build o3native "$FLAGS_O3"
 build o0 "$FLAGS_O0"
+build clang "$FLAGS_CLANG" "" clang
+build portable "$FLAGS_PORTABLE"
 "$CC" -O1 -g -shared -fPIC -o "$WORK/guard-asan.so" tools/reliability/ralloc_guard.c -ldl &&
 "$CC" -O1 -g -shared -fPIC -DGUARD_VALGRIND -o "$WORK/guard-vg.so" tools/reliability/ralloc_guard.c -ldl ||
   say "the R_alloc guard did not build"
@@ -357,18 +387,24 @@ fi
 
 # --- drift ---------------------------------------------------------------------------
 begin "drift"
-if [ -n "${BUILT[default]:-}" ] && [ -n "${BUILT[o3native]:-}" ] && [ -n "${BUILT[o0]:-}" ]; then
+# The default build's run also writes the case file that the stand-in
+# builds replay outside R.
+CASES=$WORK/cases.bin
+if [ -n "${BUILT[default]:-}" ] && [ -n "${BUILT[o3native]:-}" ] && [ -n "${BUILT[o0]:-}" ] &&
+   [ -n "${BUILT[clang]:-}" ]; then
   log=$LOGS/drift.log
   : > "$log"
   ok=0
-  for b in default o3native o0; do
+  ZTAL_LIB=${BUILT[default]} Rscript tools/reliability/drift.R compute "$WORK/drift-default.rds" \
+    "$CASES" >> "$log" 2>&1 || ok=1
+  for b in o3native o0 clang; do
     ZTAL_LIB=${BUILT[$b]} Rscript tools/reliability/drift.R compute "$WORK/drift-$b.rds" >> "$log" 2>&1 || ok=1
   done
   Rscript tools/reliability/drift.R compare "$WORK/drift-default.rds" \
-    "$WORK/drift-o3native.rds" "$WORK/drift-o0.rds" >> "$log" 2>&1 || ok=1
-  grep -E '^(FAIL|builds compared)' "$log" | head -n 20
+    "$WORK/drift-o3native.rds" "$WORK/drift-o0.rds" "$WORK/drift-clang.rds" >> "$log" 2>&1 || ok=1
+  grep -E '^(FAIL|builds compared|drift: [0-9]+ calls written)' "$log" | head -n 20
   line=$(grep '^drift: [0-9]* passed' "$log" | tail -n 1)
-  record drift "$ok" "${line#drift: } comparisons of default, -O3 -march=native and -O0 builds and the plain-R rule" "$log"
+  record drift "$ok" "${line#drift: } comparisons of default, -O3 -march=native, -O0 and clang -O3 -march=native -ffp-contract=fast builds and the plain-R rule" "$log"
 else
   record drift 1 "a build failed"
 fi
@@ -376,7 +412,7 @@ fi
 # --- symbols ---------------------------------------------------------------------------
 begin "symbols"
 ok=0; detail=()
-for b in default o3native o0; do
+for b in default o3native o0 clang portable; do
   if [ -n "${BUILT[$b]:-}" ] &&
      ZTAL_LIB=${BUILT[$b]} Rscript tools/reliability/symbols.R > "$LOGS/symbols-$b.log" 2>&1; then
     detail+=("$b")
@@ -386,6 +422,211 @@ for b in default o3native o0; do
 done
 head -n 1 "$LOGS/symbols-default.log" 2>/dev/null | sed 's/^.*: \([0-9]* visible\)/\1/'
 record symbols "$ok" "exactly R_init_zTal and the table's routines in builds $(IFS=,; echo "${detail[*]}" | sed 's/,/, /g')"
+
+# --- clang: the test suite against the clang build ------------------------------
+begin "clang"
+if [ -n "${BUILT[clang]:-}" ]; then
+  log=$LOGS/clang-tests.log
+  ZTAL_LIB=${BUILT[clang]} NOT_CRAN=true Rscript tools/test.R > "$log" 2>&1
+  st=$?
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+  [ "$st" = 0 ] && [ -n "$line" ]
+  record clang $? "tests: ${line:-no summary, exit $st} against the build with $(clang++ --version | head -n 1 | sed 's/ (.*//') ($FLAGS_CLANG)" "$log"
+else
+  record clang 1 "the clang build failed"
+fi
+
+# --- the routines outside R, on the stand-in for R's C API ------------------------
+# standin NAME ARCH CXX CC FLAGS...: builds the routines with the stand-in and
+# the driver (tools/reliability/rapi/build.sh), runs the driver over the case
+# file (under qemu-user for arm64) and sets SI_STATUS (the driver's exit
+# status; 0: every outcome identical to R's, protection balanced, no
+# warning), SI_COUNTS (calls and outcomes), SI_FUSED (fused multiply-add
+# instructions in the plain-step objects) and SI_OUT (the outcome lines).
+# ZTAL_NO_GUARD=1 in the environment builds without the contraction guard.
+RAPI=tools/reliability/rapi
+A64_SYSROOT=/usr/aarch64-linux-gnu
+standin() {
+  local name=$1 arch=$2 cxx=$3 cc=$4
+  shift 4
+  local dir=$WORK/standin-$name log=$LOGS/standin-$name.log
+  local od=objdump pat='vf(n)?m(add|sub)' run=()
+  if [ "$arch" = arm64 ]; then
+    od=aarch64-linux-gnu-objdump
+    pat='[[:space:]](fmadd|fmsub|fnmadd|fnmsub|fmla|fmls)[[:space:]]'
+    run=(qemu-aarch64 -L "$A64_SYSROOT")
+  fi
+  SI_OUT=$WORK/standin-$name.out SI_STATUS=1 SI_COUNTS="" SI_FUSED=""
+  : > "$SI_OUT"
+  if ! sh "$RAPI/build.sh" "$dir" "$cxx" "$cc" "$@" > "$log" 2>&1; then
+    SI_COUNTS="build failed"
+    tail -n 20 "$log"
+    return
+  fi
+  timeout 1200 "${run[@]}" "$dir/driver" "$CASES" > "$SI_OUT" 2>> "$log"
+  SI_STATUS=$?
+  SI_COUNTS=$(sed -n 's/^driver: \([0-9]* calls\): \(.*\); .*/\1 (\2)/p' "$SI_OUT" | tail -n 1)
+  [ -n "$SI_COUNTS" ] || SI_COUNTS="no summary, exit $SI_STATUS"
+  SI_FUSED=0
+  local f n
+  for f in kernels kernels_wide; do
+    n=$("$od" -d "$dir/src/distance/$f.o" 2>> "$log" | grep -cE "$pat") || n=0
+    SI_FUSED=$((SI_FUSED + n))
+  done
+}
+si_differ() { sed -n 's/^driver: .*; \([0-9]*\) differ from R.*/\1/p' "$SI_OUT" | tail -n 1; }
+# Lines of two runs that differ (the outcome lines, polls included).
+si_compare() { diff "$1" "$2" > "$LOGS/diff-$(basename "$2" .out).txt" 2>&1; }
+
+begin "standin"
+SI_REF=""
+if [ -s "$CASES" ]; then
+  standin x86-64-gcc x86-64 g++ gcc -O2
+  grep -A 1 -E '^  (differs|protection|warned)' "$SI_OUT" | head -n 20
+  if [ "$SI_STATUS" = 0 ] && [ "$SI_FUSED" = 0 ]; then SI_REF=$SI_OUT; fi
+  [ -n "$SI_REF" ]
+  record standin $? "x86-64 GCC -O2 build outside R: $SI_COUNTS, every outcome identical to R's; protection balanced; $SI_FUSED fused multiply-adds in the plain step" "$LOGS/standin-x86-64-gcc.log"
+else
+  record standin 1 "no case file from the drift run"
+fi
+
+# Each arm64 build must give exactly the x86-64 build's lines.
+arm64_build() {  # arm64_build LABEL NAME CXX CC FLAGS...
+  local label=$1 name=$2
+  shift 2
+  local t0 secs
+  t0=$(date +%s)
+  standin "$name" arm64 "$@"
+  secs=$(( $(date +%s) - t0 ))
+  if [ "$SI_STATUS" = 0 ] && [ "$SI_FUSED" = 0 ] && si_compare "$SI_REF" "$SI_OUT"; then
+    A64_DETAIL+=("$label: $SI_COUNTS identical (${secs} s)")
+  else
+    A64_OK=1
+    A64_DETAIL+=("$label: $SI_COUNTS, exit $SI_STATUS, $(si_differ) differ from R, $SI_FUSED fused in the plain step, DIFFERENT")
+    head -n 20 "$LOGS/diff-standin-$name.txt" 2>/dev/null
+  fi
+}
+A64_GXX="aarch64-linux-gnu-g++" A64_GCC="aarch64-linux-gnu-gcc"
+A64_CLANGXX="clang++ --target=aarch64-linux-gnu" A64_CLANG="clang --target=aarch64-linux-gnu"
+
+begin "arm64"
+if [ -n "$SI_REF" ]; then
+  A64_OK=0; A64_DETAIL=()
+  arm64_build "GCC -O2" a64-gcc-o2 "$A64_GXX" "$A64_GCC" -O2
+  arm64_build "GCC -O3 -ffp-contract=fast" a64-gcc-o3 "$A64_GXX" "$A64_GCC" -O3 -ffp-contract=fast
+  arm64_build "clang -O2" a64-clang-o2 "$A64_CLANGXX" "$A64_CLANG" -O2
+  arm64_build "clang -O3 -ffp-contract=fast" a64-clang-o3 "$A64_CLANGXX" "$A64_CLANG" -O3 -ffp-contract=fast
+  record arm64 "$A64_OK" "$(IFS=';'; echo "${A64_DETAIL[*]}" | sed 's/;/; /g') (aarch64, under qemu-user)"
+else
+  record arm64 1 "no x86-64 stand-in outcomes to compare with"
+fi
+
+begin "portable"
+if [ -n "$SI_REF" ] && [ -n "${BUILT[portable]:-}" ] && [ -s "$WORK/drift-default.rds" ]; then
+  P_OK=0; P_DETAIL=()
+  log=$LOGS/portable-drift.log
+  if ZTAL_LIB=${BUILT[portable]} Rscript tools/reliability/drift.R compute "$WORK/drift-portable.rds" > "$log" 2>&1 &&
+     Rscript tools/reliability/drift.R compare "$WORK/drift-default.rds" "$WORK/drift-portable.rds" >> "$log" 2>&1; then
+    line=$(grep '^drift: [0-9]* passed' "$log" | tail -n 1)
+    P_DETAIL+=("the package in R ($FLAGS_PORTABLE): drift ${line#drift: } against the default build")
+  else
+    P_OK=1; P_DETAIL+=("the package in R: drift FAILED"); grep '^FAIL' "$log" | head -n 10
+  fi
+  for b in "x86-64 GCC -O3 -march=native|p-x86-64|x86-64|g++|gcc|-O3 -march=native" \
+           "arm64 GCC -O3 -ffp-contract=fast|p-a64-gcc|arm64|$A64_GXX|$A64_GCC|-O3 -ffp-contract=fast"; do
+    IFS='|' read -r label name arch cxx cc flags <<< "$b"
+    # shellcheck disable=SC2086
+    standin "$name" "$arch" "$cxx" "$cc" $flags -DZTAL_PORTABLE_KERNELS
+    if [ "$SI_STATUS" = 0 ] && si_compare "$SI_REF" "$SI_OUT"; then
+      P_DETAIL+=("stand-in $label: $SI_COUNTS identical")
+    else
+      P_OK=1; P_DETAIL+=("stand-in $label: $SI_COUNTS, $(si_differ) differ from R, DIFFERENT")
+    fi
+  done
+  record portable "$P_OK" "ZTAL_PORTABLE_KERNELS builds: $(IFS=';'; echo "${P_DETAIL[*]}" | sed 's/;/; /g')" "$log"
+else
+  record portable 1 "the portable build or the x86-64 stand-in outcomes are missing"
+fi
+
+# --- planted fault: the contraction guard removed -----------------------------------
+begin "contraction"
+if [ -n "$SI_REF" ]; then
+  C_OK=0; C_DETAIL=()
+  for b in "clang x86-64 -O3 -march=native -ffp-contract=fast|ng-x86-64-clang|x86-64|clang++|clang|-O3 -march=native -ffp-contract=fast" \
+           "arm64 GCC -O2|ng-a64-gcc-o2|arm64|$A64_GXX|$A64_GCC|-O2" \
+           "arm64 clang -O3 -ffp-contract=fast|ng-a64-clang-o3|arm64|$A64_CLANGXX|$A64_CLANG|-O3 -ffp-contract=fast"; do
+    IFS='|' read -r label name arch cxx cc flags <<< "$b"
+    # shellcheck disable=SC2086
+    ZTAL_NO_GUARD=1 standin "$name" "$arch" "$cxx" "$cc" $flags
+    n=$(si_differ)
+    if [ -n "$n" ] && [ "$n" -gt 0 ] && [ "$SI_FUSED" -gt 0 ]; then
+      C_DETAIL+=("$label: $n of ${SI_COUNTS%% calls*} outcomes changed, $SI_FUSED fused multiply-adds in the plain step")
+    else
+      C_OK=1; C_DETAIL+=("$label: NOT CAUGHT (${n:-no} outcomes changed, ${SI_FUSED:-?} fused; $SI_COUNTS)")
+    fi
+  done
+  record contraction "$C_OK" "guard removed, caught: $(IFS=';'; echo "${C_DETAIL[*]}" | sed 's/;/; /g')"
+else
+  record contraction 1 "no x86-64 stand-in outcomes to compare with"
+fi
+
+# --- windows: MinGW-w64, compile and link only ----------------------------------------
+# R's own headers, with the Windows Rconfig.h of tools/reliability/rapi/win64
+# (the one header that configure writes per platform); R's Windows flags.
+# The DLL links against the stand-in built as R.dll.
+begin "windows"
+W=$WORK/windows
+W_CXX=x86_64-w64-mingw32-g++
+command -v "$W_CXX" > /dev/null 2>&1 || W_CXX=x86_64-w64-mingw32-g++-win32
+W_CC=${W_CXX%g++*}gcc${W_CXX#*g++}
+W_FLAGS="-O2 -Wall -mfpmath=sse -msse2 -mstackrealign"
+RINC=$(R CMD config --cppflags | sed -n 's/^-I *//p' | tr -d '"')
+log=$LOGS/windows.log
+rm -rf "$W"; mkdir -p "$W"; : > "$log"
+w_ok=0; w_detail=()
+if command -v "$W_CXX" > /dev/null 2>&1; then
+  objs=$(printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS)\n' "$ROOT/src/Makevars.win" |
+         make -s -f - ztal-print-objects)
+  nsrc=0; nfail=0
+  for o in $objs; do
+    nsrc=$((nsrc + 1))
+    "$W_CXX" -std=gnu++17 -I"$RAPI/win64" -I"$RINC" -DNDEBUG $W_FLAGS -Werror \
+      -c "$ROOT/src/${o%.o}.cpp" -o "$W/$(echo "$o" | tr / _)" >> "$log" 2>&1 || nfail=$((nfail + 1))
+  done
+  if [ "$nfail" = 0 ] && [ "$nsrc" -gt 0 ]; then
+    w_detail+=("$nsrc sources (OBJECTS of src/Makevars.win) compiled by $("$W_CXX" --version | head -n 1 | sed 's/ (GCC)//') with $W_FLAGS -Werror")
+  else
+    w_ok=1; w_detail+=("$nfail of $nsrc sources FAILED to compile (or gave warnings)")
+  fi
+  if "$W_CC" -std=gnu11 -DR_DLL_BUILD -I"$RAPI/win64" -I"$RINC" -O2 -c "$RAPI/rapi.c" -o "$W/rapi.obj" >> "$log" 2>&1 &&
+     "$W_CC" -shared -o "$W/R.dll" "$W/rapi.obj" -Wl,--out-implib,"$W/libR.dll.a" >> "$log" 2>&1 &&
+     (cd "$W" && "$W_CXX" -shared -static-libgcc -o zTal.dll ./*.o -L. -lR) >> "$log" 2>&1; then
+    exports=$(x86_64-w64-mingw32-objdump -p "$W/zTal.dll" | grep -cE '^[[:space:]]*\[ *[0-9]+\] (R_init_zTal|ztal_[a-z0-9_]+)$')
+    w_detail+=("zTal.dll links against a stand-in R.dll and exports R_init_zTal and $((exports - 1)) routines")
+  else
+    w_ok=1; w_detail+=("zTal.dll did NOT link")
+  fi
+  # The contraction guard under MinGW's GCC: no fused multiply-add in the
+  # plain step under contracting flags, and some without the guard.
+  cp -R "$ROOT/src" "$W/src-noguard"
+  printf '#ifndef ZTAL_DISTANCE_STRICT_FP_H\n#define ZTAL_DISTANCE_STRICT_FP_H\n#define ZTAL_ROUNDED(v) ((void)0)\n#endif\n' \
+    > "$W/src-noguard/distance/strict_fp.h"
+  fm_with=0; fm_without=0
+  for f in kernels kernels_wide; do
+    for g in with without; do
+      src=$ROOT/src; [ "$g" = without ] && src=$W/src-noguard
+      "$W_CXX" -std=gnu++17 -I"$RAPI/win64" -I"$RINC" -DNDEBUG -O3 -march=native -ffp-contract=fast \
+        -c "$src/distance/$f.cpp" -o "$W/fma-$g-$f.o" >> "$log" 2>&1 || w_ok=1
+      n=$(x86_64-w64-mingw32-objdump -d "$W/fma-$g-$f.o" 2>/dev/null | grep -cE 'vf(n)?m(add|sub)') || n=0
+      if [ "$g" = with ]; then fm_with=$((fm_with + n)); else fm_without=$((fm_without + n)); fi
+    done
+  done
+  { [ "$fm_with" = 0 ] && [ "$fm_without" -gt 0 ]; } || w_ok=1
+  w_detail+=("plain step under -O3 -march=native -ffp-contract=fast: $fm_with fused multiply-adds ($fm_without with the guard removed)")
+else
+  w_ok=1; w_detail+=("no MinGW-w64 compiler")
+fi
+record windows "$w_ok" "$(IFS=';'; echo "${w_detail[*]}" | sed 's/;/; /g')" "$log"
 
 # --- interrupts ------------------------------------------------------------------------
 begin "interrupts"

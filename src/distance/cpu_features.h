@@ -10,14 +10,15 @@
 //
 // Only GCC and Clang on x86-64 get the run-time choice; Windows is left out
 // because its GCC does not realign the stack for 32- and 64-byte spills.
-// Everywhere else the baseline loops run.
+// Everywhere else the baseline loops run.  Defining ZTAL_PORTABLE_KERNELS
+// (for testing only; see kernels.cpp) turns the choice off too.
 #ifndef ZTAL_DISTANCE_CPU_FEATURES_H
 #define ZTAL_DISTANCE_CPU_FEATURES_H
 
 #include <Rinternals.h>  // R_xlen_t
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && \
-    !defined(_WIN32)
+    !defined(_WIN32) && !defined(ZTAL_PORTABLE_KERNELS)
 #define ZTAL_X86_DISPATCH 1
 #include <cpuid.h>
 

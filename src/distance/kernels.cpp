@@ -15,7 +15,13 @@
 // x86-64 and to NEON on arm64; on targets without two-lane doubles the
 // compiler splits each operation into scalar ones.  Every lane performs
 // exactly the scalar step, so the result is the same either way.
-#if defined(__GNUC__) || defined(__clang__)
+//
+// ZTAL_PORTABLE_KERNELS, a build switch for testing only (never set by the
+// package's Makevars), makes every compiler take the portable path that
+// compilers without the extension take: scalar groups here, and no run-time
+// choice of wider kernels (cpu_features.h).  The reliability gates build
+// with it to show that the path gives the same bits.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(ZTAL_PORTABLE_KERNELS)
 #define ZTAL_HAVE_V2D 1
 typedef double v2d __attribute__((vector_size(16)));
 

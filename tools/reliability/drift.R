@@ -1,6 +1,6 @@
 # Floating-point drift between builds.
 #
-#   Rscript tools/reliability/drift.R compute OUT.rds    (ZTAL_LIB names the build)
+#   Rscript tools/reliability/drift.R compute OUT.rds [CASES]   (ZTAL_LIB names the build)
 #   Rscript tools/reliability/drift.R compare REF.rds OTHER.rds ...
 #
 # `compute` runs every distance routine, in every flag combination, over a
@@ -8,7 +8,13 @@
 # small ones and ones with enough work for the wide vector kernels,
 # data sets, and values chosen to expose contraction into a fused
 # multiply-add, overflow, underflow and signed zeros), plus the other
-# routines over inputs derived from them, and saves all results.
+# routines over inputs derived from them, and a set of calls with special
+# values (NA, NaN, Inf in the data, integer data, wrong sizes, layer
+# failures, bad endpoints) whose outcomes are NULL or a message; it saves all
+# outcomes (value, NULL, or the error message).  With CASES it also writes
+# every call, its arguments and its outcome to that file, the input of the
+# stand-in driver (tools/reliability/rapi), which replays the calls outside R
+# on other compilers and architectures.
 # `compare` takes the first file as the reference build and requires every
 # other build's results to be identical to it, bit for bit, and the plain
 # variants of every build to be identical to the plain-R per-pair rule.
@@ -50,12 +56,93 @@ inputs <- function() {
   xs
 }
 
-compute <- function(out) {
+# Calls with special values; their outcomes are messages and NULLs as well as
+# values.  Each entry: list(routine, arguments...).
+specials <- function() {
+  set.seed(20261217)
+  x <- matrix(rnorm(7 * 3), 7, 3)
+  v <- c(x)
+  put <- function(v, i, val) { v[i] <- val; v }
+  cs <- list()
+  add <- function(label, ...) cs[[label]] <<- list(...)
+  flags <- list(c(FALSE, FALSE), c(FALSE, TRUE), c(TRUE, FALSE), c(TRUE, TRUE))
+  dist_all <- function(label, x, n, d) {
+    add(paste(label, "exact"), "ztal_dist_exact", x, n, d)
+    for (f in flags)
+      add(sprintf("%s reference fma=%d rowmajor=%d", label, f[1], f[2]),
+          "ztal_dist_reference", x, n, d, f[1], f[2])
+  }
+  for (val in list(NA_real_, NaN, Inf, -Inf))
+    dist_all(sprintf("x holds %s", format(val)), put(v, 10, val), 7L, 3L)
+  xi <- as.integer(round(v * 100))
+  dist_all("integer x", xi, 7L, 3L)
+  dist_all("integer x with NA", put(xi, 5, NA_integer_), 7L, 3L)
+  dist_all("length not n*d", v, 7L, 2L)
+  dist_all("n = 1", v[1:3], 1L, 3L)
+  dist_all("d = 0", v, 7L, 0L)
+  dist_all("sizes as doubles", v, 7, 3)
+  dist_all("NULL x", NULL, 7L, 3L)
+  add("use_fma NA", "ztal_dist_reference", v, 7L, 3L, NA, FALSE)
+  add("row_major NA", "ztal_dist_reference", v, 7L, 3L, FALSE, NA)
+  add("flags as numbers", "ztal_dist_reference", v, 7L, 3L, 1, 0L)
+
+  D <- ref_dist(x)  # 21 distances of 7 observations
+  for (k in 1:7) add(sprintf("mst_exact k=%d of n=7", k), "ztal_mst_exact", D, 7L, k)
+  add("mst_exact NaN distance", "ztal_mst_exact", put(D, 5, NaN), 7L, 2L)
+  add("mst_exact Inf distance", "ztal_mst_exact", put(D, 21, Inf), 7L, 2L)
+  add("mst_exact wrong length", "ztal_mst_exact", D[-1], 7L, 2L)
+  add("mst_exact integer ties", "ztal_mst_exact", as.integer(round(D)), 7L, 2L)
+  add("mst_exact all equal", "ztal_mst_exact", rep(1, 45), 10L, 2L)
+  add("mst_exact NULL", "ztal_mst_exact", NULL, 7L, 2L)
+  W <- matrix(runif(49), 7, 7)  # not symmetric
+  add("mst_matrix asymmetric", "ztal_mst_matrix", W, 7L, 2L)
+  add("mst_matrix k=4", "ztal_mst_matrix", W, 7L, 4L)
+  add("mst_matrix NaN diagonal", "ztal_mst_matrix", put(W, 1, NaN), 7L, 2L)
+  add("mst_matrix Inf", "ztal_mst_matrix", put(W, 2, Inf), 7L, 2L)
+  add("mst_matrix integer", "ztal_mst_matrix", matrix(1:49, 7, 7), 7L, 2L)
+  add("mst_matrix wrong length", "ztal_mst_matrix", c(W)[-1], 7L, 2L)
+
+  E <- matrix(c(1L, 2L, 3L, 1L, 4L, 2L, 3L, 1L, 4L, 5L), 5, 2)
+  K6 <- t(utils::combn(6L, 2L))
+  storage.mode(K6) <- "integer"
+  add("adjacency integer", "ztal_adjacency", E, 5L)
+  add("adjacency double", "ztal_adjacency", E + 0, 5L)
+  add("adjacency no edges", "ztal_adjacency", integer(0), 3L)
+  add("adjacency K6", "ztal_adjacency", K6, 6L)
+  for (b in list(0, 6, 1.5, NA_real_, NaN, -1))
+    add(sprintf("adjacency endpoint %s", format(b)), "ztal_adjacency", put(E + 0, 7, b), 5L)
+  add("adjacency odd length", "ztal_adjacency", c(E)[-1], 5L)
+  add("adjacency n = 0", "ztal_adjacency", E, 0L)
+  add("graph_x5 triangle", "ztal_graph_x5", 5L, E)
+  add("graph_x5 K6", "ztal_graph_x5", 6L, K6)
+  add("graph_x5 no edges", "ztal_graph_x5", 3L, integer(0))
+  add("graph_x5 double edges", "ztal_graph_x5", 5L, E + 0)
+  add("graph_x5 self loop", "ztal_graph_x5", 5L, put(E, 6, 1L))
+  add("graph_x5 endpoint NA", "ztal_graph_x5", 5L, put(E, 1, NA_integer_))
+  add("graph_x5 endpoint n+1", "ztal_graph_x5", 5L, put(E, 1, 6L))
+  add("graph_x5 n = 1", "ztal_graph_x5", 1L, E)
+  cs
+}
+
+compute <- function(out, cases_file = NA) {
   lib <- Sys.getenv("ZTAL_LIB", ".lib")
   .libPaths(c(normalizePath(lib), .libPaths()))
   suppressPackageStartupMessages(library(zTal))
   tab <- getDLLRegisteredRoutines("zTal")$.Call
-  call <- function(name, ...) .Call(tab[[name]], ...)
+  made <- list()  # every call with its arguments and outcome, for the case file
+  # One call: its value, NULL, or its error message (class "routine_error").
+  # A warning stops the run: the routines must not warn.
+  call <- function(name, ...) {
+    args <- list(...)
+    res <- withCallingHandlers(
+      tryCatch(do.call(.Call, c(list(tab[[name]]), args)),
+               error = function(e) structure(conditionMessage(e), class = "routine_error")),
+      warning = function(w) stop(sprintf("drift: %s warned: %s", name, conditionMessage(w)),
+                                 call. = FALSE))
+    if (!is.na(cases_file)) made[[length(made) + 1L]] <<- list(name = name, args = args, res = res)
+    res
+  }
+  failed <- function(r) inherits(r, "routine_error")
   res <- list()
   for (nm in names(xs <- inputs())) {
     x <- xs[[nm]]
@@ -65,10 +152,11 @@ compute <- function(out) {
     for (f in c(FALSE, TRUE)) for (rm in c(FALSE, TRUE))
       r[[sprintf("reference fma=%d rowmajor=%d", f, rm)]] <-
         call("ztal_dist_reference", x, n, d, f, rm)
-    # The chain behind the distances; comparisons only, but built the same way.
-    if (n >= 4 && all(is.finite(r$exact))) {
+    # The chain behind the distances; comparisons only, but built the same
+    # way.  Distances that overflowed give the layer builder's message.
+    if (n >= 4 && !failed(r$exact)) {
       k <- min(2L, n %/% 2L)
-      e <- tryCatch(call("ztal_mst_exact", r$exact, n, k), error = conditionMessage)
+      e <- call("ztal_mst_exact", r$exact, n, k)
       r$mst_exact <- e
       if (is.matrix(e)) {
         r$adjacency <- call("ztal_adjacency", e, n)
@@ -76,13 +164,75 @@ compute <- function(out) {
       }
       if (n <= 300) {
         D <- as.matrix(stats::as.dist(structure(r$exact, Size = n, class = "dist")))
-        r$mst_matrix <- tryCatch(call("ztal_mst_matrix", c(D), n, k), error = conditionMessage)
+        dimnames(D) <- NULL
+        r$mst_matrix <- call("ztal_mst_matrix", D, n, k)
       }
     }
     res[[nm]] <- r
   }
+  sp <- specials()
+  res[["special values"]] <- lapply(sp, function(s) do.call(call, s))
   saveRDS(list(lib = lib, results = res), out)
-  cat(sprintf("drift: %d inputs computed with %s\n", length(res), lib))
+  cat(sprintf("drift: %d inputs and %d calls with special values computed with %s\n",
+              length(xs), length(sp), lib))
+  if (!is.na(cases_file)) {
+    write_cases(made, cases_file)
+    n_err <- sum(vapply(made, function(m) failed(m$res), NA))
+    n_null <- sum(vapply(made, function(m) is.null(m$res), NA))
+    cat(sprintf("drift: %d calls written to %s (%d values, %d NULL, %d errors)\n",
+                length(made), cases_file, length(made) - n_err - n_null, n_null, n_err))
+  }
+}
+
+# The case file of the stand-in driver (tools/reliability/rapi/driver.c), all
+# little-endian: "ZTALCASE", u32 version 1, u32 number of calls; per call the
+# routine name (u32 length, bytes), u32 argument count, the arguments as
+# objects, then u64 byte length and the outcome: "V" and an object, "N"
+# (NULL), or "E", u32 length and the message.  An object: u32 type (0 NULL,
+# 10 logical, 13 integer, 14 double, 19 list); for a vector u64 length, u32
+# number of dims, the dims as u32, then the elements (4-byte logicals and
+# integers, 8-byte doubles, objects for a list).
+write_cases <- function(made, file) {
+  u32 <- function(con, v) writeBin(as.integer(v), con, size = 4L, endian = "little")
+  u64 <- function(con, v) { stopifnot(v < 2^31); u32(con, c(v, 0L)) }
+  obj <- function(con, x) {
+    extra <- setdiff(names(attributes(x)), "dim")
+    if (length(extra)) stop("drift: a case object with attributes ", toString(extra))
+    code <- switch(typeof(x), "NULL" = 0L, logical = 10L, integer = 13L, double = 14L,
+                   list = 19L, stop("drift: a case object of type ", typeof(x)))
+    u32(con, code)
+    if (code == 0L) return(invisible())
+    u64(con, length(x))
+    u32(con, length(dim(x)))
+    if (length(dim(x))) u32(con, dim(x))
+    if (code == 14L) writeBin(as.vector(x), con, size = 8L, endian = "little")
+    else if (code == 19L) for (e in x) obj(con, e)
+    else u32(con, as.vector(x))
+  }
+  con <- file(file, "wb")
+  on.exit(close(con))
+  writeBin(charToRaw("ZTALCASE"), con)
+  u32(con, c(1L, length(made)))
+  for (m in made) {
+    nm <- charToRaw(m$name)
+    u32(con, length(nm))
+    writeBin(nm, con)
+    u32(con, length(m$args))
+    for (a in m$args) obj(con, a)
+    oc <- rawConnection(raw(0), "wb")
+    if (inherits(m$res, "routine_error")) {
+      msg <- charToRaw(enc2utf8(as.character(m$res)))
+      writeBin(charToRaw("E"), oc); u32(oc, length(msg)); writeBin(msg, oc)
+    } else if (is.null(m$res)) {
+      writeBin(charToRaw("N"), oc)
+    } else {
+      writeBin(charToRaw("V"), oc); obj(oc, m$res)
+    }
+    b <- rawConnectionValue(oc)
+    close(oc)
+    u64(con, length(b))
+    writeBin(b, con)
+  }
 }
 
 compare <- function(files) {
@@ -120,17 +270,18 @@ compare <- function(files) {
       }
     }
   }
-  nvals <- sum(vapply(ref, function(r) length(r$exact), 0))
-  cat(sprintf("builds compared: %s; %d inputs, %d distances per variant\n",
-              paste(names(runs), collapse = ", "), length(ref), nvals))
+  nvals <- sum(vapply(ref[names(xs)], function(r) length(r$exact), 0))
+  cat(sprintf("builds compared: %s; %d inputs, %d distances per variant, %d calls with special values\n",
+              paste(names(runs), collapse = ", "), length(xs), nvals,
+              length(ref[["special values"]])))
   cat(sprintf("drift: %d passed, %d failed\n", passed, failed))
   quit(status = if (failed > 0L) 1L else 0L, save = "no")
 }
 
 if (length(args) >= 2L && args[1] == "compute") {
-  compute(args[2])
+  compute(args[2], if (length(args) >= 3L) args[3] else NA)
 } else if (length(args) >= 3L && args[1] == "compare") {
   compare(args[-1])
 } else {
-  stop("usage: drift.R compute OUT.rds | drift.R compare REF.rds OTHER.rds ...")
+  stop("usage: drift.R compute OUT.rds [CASES] | drift.R compare REF.rds OTHER.rds ...")
 }
