@@ -13,6 +13,12 @@
  *   zero_4k   the same without the advice (4 KiB pages), as R's own large
  *             vectors get them.
  *
+ * mem_random() gives the ns per independent random read and per random
+ * store of 4-byte integers in a block of a given size (a graph routine's
+ * per-vertex arrays, its scattered lists), and alloc_lists() the seconds R
+ * takes to allocate a list of double vectors of given lengths, as the
+ * neighbour-list routine does.
+ *
  * Fresh memory comes from malloc, as R_alloc and R's large vectors get it:
  * blocks of this size are mapped anew by every malloc and unmapped by free.
  * Built at run time with R CMD SHLIB; not part of the package. */
@@ -115,4 +121,65 @@ SEXP mem_floors(SEXP megabytes, SEXP runs_) {
   Rf_setAttrib(out, R_NamesSymbol, nm);
   UNPROTECT(2);
   return out;
+}
+
+/* A fixed-seed linear congruential sequence of positions below `count`. */
+static uint32_t next_pos(uint64_t *state, uint32_t count) {
+  *state = *state * UINT64_C(6364136223846793005) + UINT64_C(1442695040888963407);
+  return (uint32_t)((*state >> 33) % count);
+}
+
+SEXP mem_random(SEXP megabytes, SEXP accesses_, SEXP runs_) {
+  const size_t bytes = (size_t)(Rf_asReal(megabytes) * 1048576.0);
+  const uint32_t count = (uint32_t)(bytes / sizeof(int));
+  const size_t accesses = (size_t)Rf_asReal(accesses_);
+  const int runs = Rf_asInteger(runs_);
+  int *a = (int *)malloc(count * sizeof(int));
+  uint32_t *idx = (uint32_t *)malloc(accesses * sizeof(uint32_t));
+  if (!a || !idx) {
+    free(a);
+    free(idx);
+    Rf_error("cannot allocate the probe blocks");
+  }
+  advise_huge(a, count * sizeof(int));
+  advise_huge(idx, accesses * sizeof(uint32_t));
+  uint64_t state = 12345;
+  for (uint32_t i = 0; i < count; ++i) a[i] = (int)i;
+  for (size_t i = 0; i < accesses; ++i) idx[i] = next_pos(&state, count);
+  double best_read = R_PosInf, best_write = R_PosInf;
+  long sum = 0;
+  for (int r = 0; r < runs; ++r) {
+    double t0 = now();
+    for (size_t i = 0; i < accesses; ++i) sum += a[idx[i]];
+    double t1 = now();
+    for (size_t i = 0; i < accesses; ++i) a[idx[i]] = (int)i;
+    double t2 = now();
+    if (t1 - t0 < best_read) best_read = t1 - t0;
+    if (t2 - t1 < best_write) best_write = t2 - t1;
+  }
+  free(a);
+  free(idx);
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, 3));
+  REAL(out)[0] = best_read / (double)accesses * 1e9;
+  REAL(out)[1] = best_write / (double)accesses * 1e9;
+  REAL(out)[2] = (double)(sum & 1);
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP alloc_lists(SEXP lengths, SEXP runs_) {
+  const int n = (int)XLENGTH(lengths);
+  const int *len = INTEGER(lengths);
+  const int runs = Rf_asInteger(runs_);
+  double best = R_PosInf;
+  for (int r = 0; r < runs; ++r) {
+    R_gc();
+    double t0 = now();
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+    for (int v = 0; v < n; ++v) SET_VECTOR_ELT(out, v, Rf_allocVector(REALSXP, len[v]));
+    double t = now() - t0;
+    UNPROTECT(1);
+    if (t < best) best = t;
+  }
+  return Rf_ScalarReal(best);
 }
