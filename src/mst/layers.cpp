@@ -80,7 +80,6 @@ __attribute__((target("avx512f"))) void wide_pass(const double *col,
   __m512i at = _mm512_set1_epi64(-1);
   __m512i pos = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i eight = _mm512_set1_epi64(8);
-  const __m512i uu = _mm512_set1_epi32(u);
   // The weights of the positions kPrefetchAhead further on are requested
   // while a group is done, as in the plain pass.
   const int ahead = l < kPrefetchAhead ? l : kPrefetchAhead;
@@ -105,7 +104,8 @@ __attribute__((target("avx512f"))) void wide_pass(const double *col,
     if (lower) {
       kp = _mm512_mask_mov_pd(kp, lower, wt);
       _mm512_mask_storeu_pd(key + p, lower, wt);
-      _mm512_mask_storeu_epi32(parent + p, (__mmask16)lower, uu);
+      for (unsigned bits = lower; bits != 0; bits &= bits - 1)
+        parent[p + __builtin_ctz(bits)] = u;
     }
     const __mmask8 take = _mm512_cmp_pd_mask(kp, best, _CMP_LE_OQ);
     best = _mm512_mask_mov_pd(best, take, kp);
