@@ -22,36 +22,6 @@ inline R_xlen_t dist_column(R_xlen_t j, R_xlen_t n) {
   return j * (2 * n - j - 1) / 2;
 }
 
-// The tile of rows r0 .. r0+rows-1 and columns c0 .. c0+cols-1 of the
-// working matrix (dst points at its first element, (r0, c0)):
-// dst[r + c*n] = run[r][c] for r < rows, c < cols.  On
-// x86-64 two rows and two columns at a time, a two-by-two transpose of two
-// loads into two stores.
-inline void transpose_tile(const double *const *run, R_xlen_t rows,
-                           R_xlen_t cols, double *dst, R_xlen_t n) {
-  R_xlen_t c = 0;
-#if defined(__SSE2__)
-  for (; c + 2 <= cols; c += 2) {
-    double *d0 = dst + c * n, *d1 = d0 + n;
-    R_xlen_t r = 0;
-    for (; r + 2 <= rows; r += 2) {
-      const __m128d a = _mm_loadu_pd(run[r] + c);      // (r, c), (r, c+1)
-      const __m128d b = _mm_loadu_pd(run[r + 1] + c);  // (r+1, c), (r+1, c+1)
-      _mm_storeu_pd(d0 + r, _mm_unpacklo_pd(a, b));
-      _mm_storeu_pd(d1 + r, _mm_unpackhi_pd(a, b));
-    }
-    for (; r < rows; ++r) {
-      d0[r] = run[r][c];
-      d1[r] = run[r][c + 1];
-    }
-  }
-#endif
-  for (; c < cols; ++c) {
-    double *d0 = dst + c * n;
-    for (R_xlen_t r = 0; r < rows; ++r) d0[r] = run[r][c];
-  }
-}
-
 // Fills the symmetric working matrix from the dist vector, strip by strip of
 // columns, and raises the non-finite error at the first column of the dist
 // vector, in its order, that holds a value that is not finite.  Every value
@@ -71,7 +41,7 @@ void fill_from_dist(const double *pd, R_xlen_t n, double *w) {
       run[0] = pd + dist_column(r0, n) + (c0 - r0 - 1);
       for (R_xlen_t r = r0 + 1; r < r1; ++r)
         run[r - r0] = run[r - r0 - 1] + (n - r - 1);
-      transpose_tile(run, r1 - r0, c1 - c0, w + r0 + c0 * n, n);
+      mst_transpose_tile(run, r1 - r0, c1 - c0, w + r0 + c0 * n, n);
     }
     // The strip's own columns: the diagonal, the tested copy of the dist
     // column below it, and that column's first values mirrored into the

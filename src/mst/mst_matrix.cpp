@@ -9,10 +9,10 @@
 
 namespace {
 
-// Rows of dmat (columns of the working matrix) transposed together: each
-// column of dmat is read as a run of 64 consecutive values, and the 64
-// columns of the working matrix that they go to, 2 MiB at n = 4096, are
-// written side by side while they are in cache.
+// Rows of dmat (columns of the working matrix) filled together: 64 rows
+// of dmat make 64 columns of the working matrix, 2 MiB at n = 4096, written
+// side by side while they are in cache, from 64-by-64 tiles of dmat that are
+// transposed two-by-two in registers.
 const R_xlen_t kStrip = 64;
 
 // The working matrix is the transpose of dmat, so that row u of dmat is the
@@ -24,16 +24,16 @@ void fill_transposed(const double *pd, R_xlen_t n, double *w) {
   for (R_xlen_t i0 = 0; i0 < n; i0 += kStrip) {
     const R_xlen_t rows = i0 + kStrip < n ? kStrip : n - i0;
     bool finite = true;
-    double *dst = w + i0 * n;  // dst[j + (i - i0) * n] = dmat(i, j)
-    for (R_xlen_t j = 0; j < n; ++j) {
-      const double *src = pd + i0 + j * n;
-      uint64_t bad = 0;
-      for (R_xlen_t i = 0; i < rows; ++i) {
-        const double v = src[i];
-        bad |= (uint64_t)!mst_finite(v);
-        dst[j + i * n] = v;
+    for (R_xlen_t j0 = 0; j0 < n; j0 += kStrip) {
+      const R_xlen_t cols = j0 + kStrip < n ? kStrip : n - j0;
+      // run[j]: rows i0 .. i0+rows-1 of column j0+j of dmat, which go to
+      // rows j0+j of the working matrix's columns i0 .. i0+rows-1.
+      const double *run[kStrip];
+      for (R_xlen_t j = 0; j < cols; ++j) {
+        run[j] = pd + i0 + (j0 + j) * n;
+        finite &= mst_all_finite(run[j], rows);
       }
-      finite &= bad == 0;
+      mst_transpose_tile(run, cols, rows, w + j0 + i0 * n, n);
     }
     if (!finite) Rf_error("NA/NaN/Inf in foreign function call (arg 1)");
     for (R_xlen_t i = i0; i < i0 + rows; ++i) w[i + i * n] = R_PosInf;

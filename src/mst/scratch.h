@@ -94,4 +94,51 @@ inline bool mst_copy_finite(double *dst, const double *src, R_xlen_t count) {
   return bad == 0;
 }
 
+// Tells whether all count values at src are finite by mst_finite().
+inline bool mst_all_finite(const double *src, R_xlen_t count) {
+  R_xlen_t i = 0;
+  uint64_t bad = 0;
+#if defined(__SSE2__)
+  const __m128i exp = _mm_set1_epi64x((long long)UINT64_C(0x7ff0000000000000));
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 2 <= count; i += 2) {
+    const __m128i a = _mm_castpd_si128(_mm_loadu_pd(src + i));
+    acc = _mm_or_si128(acc, _mm_cmpeq_epi32(_mm_and_si128(a, exp), exp));
+  }
+  bad = (uint64_t)(_mm_movemask_ps(_mm_castsi128_ps(acc)) & 0xA);
+#endif
+  for (; i < count; ++i) bad |= (uint64_t)!mst_finite(src[i]);
+  return bad == 0;
+}
+
+// A tile of at most 64 rows and 64 columns of the working matrix, dst
+// pointing at its first element: dst[r + c*n] = run[r][c] for r < rows,
+// c < cols, where run[r] is a run of cols consecutive source values.  On
+// x86-64 two rows and two columns at a time, a two-by-two transpose of two
+// loads into two stores.
+inline void mst_transpose_tile(const double *const *run, R_xlen_t rows,
+                           R_xlen_t cols, double *dst, R_xlen_t n) {
+  R_xlen_t c = 0;
+#if defined(__SSE2__)
+  for (; c + 2 <= cols; c += 2) {
+    double *d0 = dst + c * n, *d1 = d0 + n;
+    R_xlen_t r = 0;
+    for (; r + 2 <= rows; r += 2) {
+      const __m128d a = _mm_loadu_pd(run[r] + c);      // (r, c), (r, c+1)
+      const __m128d b = _mm_loadu_pd(run[r + 1] + c);  // (r+1, c), (r+1, c+1)
+      _mm_storeu_pd(d0 + r, _mm_unpacklo_pd(a, b));
+      _mm_storeu_pd(d1 + r, _mm_unpackhi_pd(a, b));
+    }
+    for (; r < rows; ++r) {
+      d0[r] = run[r][c];
+      d1[r] = run[r][c + 1];
+    }
+  }
+#endif
+  for (; c < cols; ++c) {
+    double *d0 = dst + c * n;
+    for (R_xlen_t r = 0; r < rows; ++r) d0[r] = run[r][c];
+  }
+}
+
 #endif
