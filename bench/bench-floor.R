@@ -22,9 +22,9 @@
 # (the two overlap); the other routines by the sum of their parts (they come
 # in passes).  "ratio" is time / floor.
 #
-# Times are medians of calls interleaved with the peers' calls in a rotating
-# order, with a garbage collection before each call, so that the load of a
-# shared machine falls on all of them alike.
+# Times are medians of calls interleaved with the peers' calls in a random
+# order (a new one in every round), with a garbage collection before each
+# call, so that the load of a shared machine falls on all of them alike.
 source(file.path("bench", "common.R"))
 peer_lib <- normalizePath(Sys.getenv("ZTAL_PEER_LIB", ".lib-bench"), mustWork = FALSE)
 if (dir.exists(peer_lib)) .libPaths(c(.libPaths()[1], peer_lib, .libPaths()[-1]))
@@ -107,12 +107,16 @@ if (nzchar(base_ref)) {
 }
 
 # --- timing -------------------------------------------------------------------
-# Median seconds of each function, calls interleaved in a rotating order.
+# Median seconds of each function, calls interleaved in a new random order
+# in every round.  The order matters on a virtual machine: the first large
+# allocation after a large block was given back to the system pays for the
+# host's faults too, and a fixed (or rotating) order would put the same
+# routine after the same large peer every time.
 time_all <- function(fs, reps) {
   fs <- Filter(Negate(is.null), fs)
   t <- matrix(NA_real_, reps, length(fs), dimnames = list(NULL, names(fs)))
   for (r in seq_len(reps)) {
-    for (m in names(fs)[(seq_along(fs) + r - 2) %% length(fs) + 1]) {
+    for (m in sample(names(fs))) {
       invisible(gc())
       t0 <- bench::hires_time()
       fs[[m]]()
@@ -146,6 +150,7 @@ add_peers <- function(case, times, ref) {
       stringsAsFactors = FALSE)
   }
 }
+set.seed(20261216)
 ms <- function(s) ifelse(is.na(s), "-", ifelse(s >= 1, sprintf("%.2f s", s), sprintf("%.1f ms", 1e3 * s)))
 
 # --- distances ----------------------------------------------------------------
@@ -167,7 +172,7 @@ for (cs in dist_cases) {
     `parDist, 1 thread` = if (have("parallelDist")) function() parallelDist::parDist(x, threads = 1),
     `parDist, 2 threads` = if (have("parallelDist")) function() parallelDist::parDist(x, threads = 2),
     `proxy::dist` = if (have("proxy")) function() proxy::dist(x, method = "Euclidean"))
-  t <- time_all(fs, if (big) 3L else 7L)
+  t <- time_all(fs, if (big) 5L else 7L)
   parts <- c(arithmetic = P * d * step_ns * 1e-9, memory = P * 8 / W_bw + P * 8 * zh)
   how <- sprintf("%.3g pair-coords x %.3f ns; %.0f MB result written + first touch", P * d,
                  step_ns, P * 8 / 1e6)
