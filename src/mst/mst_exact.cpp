@@ -9,11 +9,10 @@
 
 namespace {
 
-// Columns of the working matrix filled together.  A strip of 64 columns is
-// 2 MiB at n = 4096: the huge pages of a strip are faulted in, zeroed by the
-// kernel and then overwritten while they are still in cache, and the strip's
-// rows above the diagonal are gathered as runs of 64 values from the earlier
-// columns of the dist vector.
+// Columns of the working matrix filled together, 2 MiB at n = 4096: each
+// strip is written once, in order, and its rows above the diagonal are
+// gathered as 64-by-64 tiles (runs of 64 values) from the earlier columns of
+// the dist vector.
 const R_xlen_t kStrip = 64;
 
 // Position in the dist vector of the first pair (j+1, j) of column j; pair
