@@ -13,9 +13,17 @@ RUN_DEPS := r-base-dev
 TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr \
   r-cran-rmarkdown pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
-BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan r-cran-proxy
-# `make bench` runs every bench/bench-*.R; `make bench TOPIC=mst` one of them.
-TOPIC ?= *
+# The benchmarks' peers from Debian, and what Rfast and parallelDist (built
+# from CRAN into .lib-bench by bench/install-peers.R) need to build.
+BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan \
+  r-cran-proxy r-cran-genieclust r-cran-rcpp r-cran-rcppparallel \
+  r-cran-rcpparmadillo r-cran-rcppgsl libgsl-dev
+# `make bench` prints the floor table and the peers (bench/bench-floor.R);
+# `make bench TOPIC=dist` (or mst, graph) one of the detailed grids,
+# `make bench TOPIC='*'` all of them.  BASE=<git ref> adds the routines as
+# built from that commit to the floor table.
+TOPIC ?= floor
+BASE ?=
 
 .PHONY: run test unit check install r-deps test-deps bench-deps bench clean reliability reliability-ci \
   reliability-large
@@ -28,6 +36,7 @@ test-deps:
 
 bench-deps:
 	@tools/install-debian.sh $(BENCH_DEPS)
+	@Rscript bench/install-peers.R
 
 install: r-deps
 	@mkdir -p $(LIB)
@@ -50,7 +59,8 @@ check: test-deps
 	@tools/check.sh
 
 bench: bench-deps install
-	@for f in bench/bench-$(TOPIC).R; do echo "== $$f"; Rscript "$$f" || exit 1; done
+	@for f in bench/bench-$(TOPIC).R; do echo "== $$f"; \
+	  ZTAL_BENCH_BASE="$(BASE)" Rscript "$$f" || exit 1; done
 
 # The reliability gates (sanitizers, gctorture, valgrind, fuzzing, drift,
 # symbols, interrupts; clang, arm64 under qemu, the portable kernels, the

@@ -22,6 +22,20 @@ static inline void advise_huge_pages(void *p, size_t bytes) {
   const uintptr_t b = ((uintptr_t)p + huge - 1) & ~(huge - 1);
   const uintptr_t e = ((uintptr_t)p + bytes) & ~(huge - 1);
   if (e > b) (void)madvise((void *)b, (size_t)(e - b), MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+  // A result of 32 MiB or more is always fresh memory from the kernel (the
+  // C library maps blocks that large anew every time).  The 4 KiB pages at
+  // its two unaligned ends are faulted in with one call each: on a virtual
+  // machine every single fault costs microseconds.  The huge pages between
+  // them are faulted as the loop reaches them.
+  const uintptr_t page = 4096;
+  const uintptr_t pb = ((uintptr_t)p + page - 1) & ~(page - 1);
+  const uintptr_t pe = ((uintptr_t)p + bytes) & ~(page - 1);
+  if (e > b && bytes >= ((size_t)32 << 20)) {
+    if (b > pb) (void)madvise((void *)pb, (size_t)(b - pb), MADV_POPULATE_WRITE);
+    if (pe > e) (void)madvise((void *)e, (size_t)(pe - e), MADV_POPULATE_WRITE);
+  }
+#endif
 #else
   (void)p;
   (void)bytes;

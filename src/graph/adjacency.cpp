@@ -29,17 +29,18 @@ static void count_degrees(const T *ea, const T *eb, R_xlen_t m, int n,
   }
 }
 
-// Writes every row into both neighbour lists of `out`, in row order, at the
-// lists' fill cursors.  The endpoints were checked by count_degrees().
+// Writes every row into both neighbour lists, in row order: next[v] points
+// at the next free element of vertex v's list, so a row costs two stores
+// and no lookup of the list in the result.  The endpoints were checked by
+// count_degrees().
 template <typename T>
-static void fill_lists(const T *ea, const T *eb, R_xlen_t m, SEXP out,
-                       int *cursor) {
+static void fill_lists(const T *ea, const T *eb, R_xlen_t m, double **next) {
   for (R_xlen_t i = 0; i < m; ++i) {
     if (i % 65536 == 0) R_CheckUserInterrupt();
     const int a = (int)ea[i];
     const int b = (int)eb[i];
-    REAL(VECTOR_ELT(out, a - 1))[cursor[a - 1]++] = (double)b;
-    REAL(VECTOR_ELT(out, b - 1))[cursor[b - 1]++] = (double)a;
+    *next[a - 1]++ = (double)b;
+    *next[b - 1]++ = (double)a;
   }
 }
 
@@ -55,9 +56,8 @@ extern "C" attribute_visible SEXP ztal_adjacency(SEXP edges, SEXP n_) {
   const bool is_int = type == INTSXP;
   const R_xlen_t m = XLENGTH(edges) / 2;
   int *degree = (int *)R_alloc(n, sizeof(int));
-  int *cursor = (int *)R_alloc(n, sizeof(int));
+  double **next = (double **)R_alloc(n, sizeof(double *));
   std::memset(degree, 0, (size_t)n * sizeof(int));
-  std::memset(cursor, 0, (size_t)n * sizeof(int));
 
   if (m > 0) {
     if (is_int) count_degrees(INTEGER(edges), INTEGER(edges) + m, m, n, degree);
@@ -67,10 +67,12 @@ extern "C" attribute_visible SEXP ztal_adjacency(SEXP edges, SEXP n_) {
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   for (int v = 0; v < n; ++v)
     SET_VECTOR_ELT(out, v, Rf_allocVector(REALSXP, degree[v]));
+  // The lists are allocated and protected by now: their addresses stay put.
+  for (int v = 0; v < n; ++v) next[v] = REAL(VECTOR_ELT(out, v));
 
   if (m > 0) {
-    if (is_int) fill_lists(INTEGER(edges), INTEGER(edges) + m, m, out, cursor);
-    else fill_lists(REAL(edges), REAL(edges) + m, m, out, cursor);
+    if (is_int) fill_lists(INTEGER(edges), INTEGER(edges) + m, m, next);
+    else fill_lists(REAL(edges), REAL(edges) + m, m, next);
   }
 
   UNPROTECT(1);

@@ -7,6 +7,57 @@
 #include "layers.h"
 #include "scratch.h"
 
+namespace {
+
+// Columns of the working matrix filled together, 2 MiB at n = 4096: each
+// strip is written once, in order, and its rows above the diagonal are
+// gathered as 64-by-64 tiles (runs of 64 values) from the earlier columns of
+// the dist vector.
+const R_xlen_t kStrip = 64;
+
+// Position in the dist vector of the first pair (j+1, j) of column j; pair
+// (i, j), i > j, is then at dist_column(j) + (i - j - 1).
+inline R_xlen_t dist_column(R_xlen_t j, R_xlen_t n) {
+  return j * (2 * n - j - 1) / 2;
+}
+
+// Fills the symmetric working matrix from the dist vector, strip by strip of
+// columns, and raises the non-finite error at the first column of the dist
+// vector, in its order, that holds a value that is not finite.  Every value
+// is tested once, in the strip of its column; the gathers above the diagonal
+// read only columns that have passed.
+void fill_from_dist(const double *pd, R_xlen_t n, double *w) {
+  for (R_xlen_t c0 = 0; c0 < n; c0 += kStrip) {
+    const R_xlen_t c1 = c0 + kStrip < n ? c0 + kStrip : n;
+    // Rows above the strip: w(r, c) = pair (c, r) for r < c0, a run of
+    // c1 - c0 consecutive values of column r of the dist vector.  Done in
+    // square tiles, so that the runs read and the column pieces written
+    // both stay in the first-level cache.
+    for (R_xlen_t r0 = 0; r0 < c0; r0 += kStrip) {
+      const R_xlen_t r1 = r0 + kStrip < c0 ? r0 + kStrip : c0;
+      // run[r - r0][c - c0] is pair (c, r).
+      const double *run[kStrip];
+      run[0] = pd + dist_column(r0, n) + (c0 - r0 - 1);
+      for (R_xlen_t r = r0 + 1; r < r1; ++r)
+        run[r - r0] = run[r - r0 - 1] + (n - r - 1);
+      mst_transpose_tile(run, r1 - r0, c1 - c0, w + r0 + c0 * n, n);
+    }
+    // The strip's own columns: the diagonal, the tested copy of the dist
+    // column below it, and that column's first values mirrored into the
+    // later columns of the strip.
+    for (R_xlen_t c = c0; c < c1; ++c) {
+      double *col = w + c * n;
+      const double *src = pd + dist_column(c, n);  // src[r - c - 1]: pair (r, c)
+      col[c] = R_PosInf;
+      if (!mst_copy_finite(col + c + 1, src, n - c - 1))
+        Rf_error("NA/NaN/Inf in foreign function call (arg 1)");
+      for (R_xlen_t r = c + 1; r < c1; ++r) w[c + r * n] = src[r - c - 1];
+    }
+  }
+}
+
+}  // namespace
+
 // ztal_mst_exact(dist, n, k): the k(n-1) edges of k edge-disjoint MST layers
 // of a dist vector, as an m-by-2 integer matrix ordered by the larger, then
 // the smaller endpoint.
@@ -31,47 +82,38 @@ extern "C" attribute_visible SEXP ztal_mst_exact(SEXP dist, SEXP n_, SEXP k_) {
   unsigned char *mask = (unsigned char *)mst_scratch(N * N, 1);
   std::memset(mask, 0, (size_t)(N * N));
 
-  // The lower triangle column by column, in the order of the dist vector,
-  // so that the first non-finite value in that order stops the call.
-  const double *pd = REAL(dist);
-  R_xlen_t e = 0;
-  for (R_xlen_t j = 0; j < N; ++j) {
-    double *col = w + j * N;
-    col[j] = R_PosInf;
-    for (R_xlen_t i = j + 1; i < N; ++i) {
-      const double v = pd[e++];
-      if (!R_finite(v)) Rf_error("NA/NaN/Inf in foreign function call (arg 1)");
-      col[i] = v;
-    }
-  }
-  // Then the upper triangle as its mirror image, tile by tile, so that the
-  // strided reads of one tile stay in cache: (j, i) = (i, j) for j < i.
-  const R_xlen_t tile = 64;
-  for (R_xlen_t ib = 1; ib < N; ib += tile) {
-    const R_xlen_t ie = ib + tile < N ? ib + tile : N;
-    for (R_xlen_t jb = 0; jb < ie - 1; jb += tile) {
-      for (R_xlen_t i = ib; i < ie; ++i) {
-        double *col = w + i * N;
-        const R_xlen_t je = jb + tile < i ? jb + tile : i;
-        for (R_xlen_t j = jb; j < je; ++j) col[j] = w[i + j * N];
-      }
-    }
-  }
+  fill_from_dist(REAL(dist), N, w);
 
   mst_build_layers(n, k, w, mask);
 
-  R_xlen_t m = 0;
-  for (R_xlen_t j = 1; j < N; ++j)
-    for (R_xlen_t i = 0; i < j; ++i) m += mask[i + j * N];
+  // The layers are edge-disjoint spanning trees: k(n-1) edges, each marked
+  // once in the mask's strict upper triangle.
+  const R_xlen_t m = (R_xlen_t)k * (N - 1);
   if (m > 2147483647) Rf_error("Too many edges for an R matrix");
 
   SEXP out = PROTECT(Rf_allocMatrix(INTSXP, (int)m, 2));
   ++nprot;
   int *po = INTEGER(out);
+  // Column j of the upper triangle, rows 0 .. j-1, eight mask bytes at a
+  // time: a word of zeros (no edge) is passed over at once.
   R_xlen_t t = 0;
   for (R_xlen_t j = 1; j < N; ++j) {
-    for (R_xlen_t i = 0; i < j; ++i) {
-      if (mask[i + j * N]) {
+    const unsigned char *col = mask + j * N;
+    R_xlen_t i = 0;
+    for (; i + 8 <= j; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, col + i, sizeof word);
+      if (word == 0) continue;
+      for (R_xlen_t b = i; b < i + 8; ++b) {
+        if (col[b]) {
+          po[t] = (int)b + 1;
+          po[m + t] = (int)j + 1;
+          ++t;
+        }
+      }
+    }
+    for (; i < j; ++i) {
+      if (col[i]) {
         po[t] = (int)i + 1;
         po[m + t] = (int)j + 1;
         ++t;

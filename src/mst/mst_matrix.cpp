@@ -7,6 +7,41 @@
 #include "layers.h"
 #include "scratch.h"
 
+namespace {
+
+// Rows of dmat (columns of the working matrix) filled together: 64 rows
+// of dmat make 64 columns of the working matrix, 2 MiB at n = 4096, written
+// side by side while they are in cache, from 64-by-64 tiles of dmat that are
+// transposed two-by-two in registers.
+const R_xlen_t kStrip = 64;
+
+// The working matrix is the transpose of dmat, so that row u of dmat is the
+// contiguous column the layer builder reads when u joins the tree; +Inf on
+// its diagonal.  Every value of dmat, its diagonal included, is tested; the
+// non-finite error is raised at the first strip of rows that holds a value
+// that is not finite.
+void fill_transposed(const double *pd, R_xlen_t n, double *w) {
+  for (R_xlen_t i0 = 0; i0 < n; i0 += kStrip) {
+    const R_xlen_t rows = i0 + kStrip < n ? kStrip : n - i0;
+    bool finite = true;
+    for (R_xlen_t j0 = 0; j0 < n; j0 += kStrip) {
+      const R_xlen_t cols = j0 + kStrip < n ? kStrip : n - j0;
+      // run[j]: rows i0 .. i0+rows-1 of column j0+j of dmat, which go to
+      // rows j0+j of the working matrix's columns i0 .. i0+rows-1.
+      const double *run[kStrip];
+      for (R_xlen_t j = 0; j < cols; ++j) {
+        run[j] = pd + i0 + (j0 + j) * n;
+        finite &= mst_all_finite(run[j], rows);
+      }
+      mst_transpose_tile(run, cols, rows, w + j0 + i0 * n, n);
+    }
+    if (!finite) Rf_error("NA/NaN/Inf in foreign function call (arg 1)");
+    for (R_xlen_t i = i0; i < i0 + rows; ++i) w[i + i * n] = R_PosInf;
+  }
+}
+
+}  // namespace
+
 // ztal_mst_matrix(dmat, n, k): the union of k edge-disjoint MST layers of a
 // full, possibly non-symmetric n-by-n weight matrix, as a 0/1 double matrix.
 // A tree vertex u weighs a candidate v by dmat[u, v] (row u).
@@ -23,22 +58,15 @@ extern "C" attribute_visible SEXP ztal_mst_matrix(SEXP dmat, SEXP n_, SEXP k_) {
   unsigned char *mask = (unsigned char *)mst_scratch(N * N, 1);
   std::memset(mask, 0, (size_t)(N * N));
 
-  // The working matrix is the transpose of dmat, so that row u of dmat is
-  // the contiguous column the layer builder reads when u joins the tree.
-  const double *pd = REAL(dmat);
-  for (R_xlen_t i = 0; i < N; ++i) {
-    for (R_xlen_t j = 0; j < N; ++j) {
-      const double v = pd[i + j * N];
-      if (!R_finite(v)) Rf_error("NA/NaN/Inf in foreign function call (arg 1)");
-      w[j + i * N] = (i == j) ? R_PosInf : v;
-    }
-  }
+  fill_transposed(REAL(dmat), N, w);
 
   mst_build_layers(n, k, w, mask);
 
   SEXP out = PROTECT(Rf_allocMatrix(REALSXP, n, n));
   double *po = REAL(out);
   const R_xlen_t nn = N * N;
+  // The result is as large as the working matrix and just as fresh.
+  mst_prepare_fresh(po, (size_t)nn * sizeof(double));
   for (R_xlen_t e = 0; e < nn; ++e) po[e] = mask[e] ? 1.0 : 0.0;
   UNPROTECT(1);
   return out;

@@ -2,33 +2,143 @@
 #define ZTAL_MST_SCRATCH_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include <R.h>
 #include <Rinternals.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
+// Prepares a block of several megabytes of fresh memory for being written
+// in full.  Large blocks come from the kernel as untouched pages, and on a
+// virtual machine every first touch of a 4 KiB page is a fault that costs
+// microseconds.  On Linux the kernel is asked (1) to back the 2 MiB-aligned
+// interior with transparent huge pages, which the layer builder also needs:
+// it reads one column per step, a different one each time, and would miss
+// the TLB on nearly every column with small pages; and (2) to fault in the
+// whole block at once, huge pages and the 4 KiB pages at its two ends alike,
+// in one call instead of one fault per page.  Advice only: no value changes
+// (the pages read as zeros either way, and every byte is written after), and
+// where the kernel refuses or does not know the advice, nothing happens.
+inline void mst_prepare_fresh(void *block, size_t bytes) {
+#if defined(__linux__)
+  const uintptr_t huge = (uintptr_t)2 << 20;
+  if (bytes < 4 * huge) return;
+  const uintptr_t begin = (uintptr_t)block, end = begin + bytes;
+#if defined(MADV_HUGEPAGE)
+  const uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+  const uintptr_t last = end & ~(huge - 1);
+  if (last > first) (void)madvise((void *)first, (size_t)(last - first), MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+  const uintptr_t page = 4096;
+  const uintptr_t pb = (begin + page - 1) & ~(page - 1), pe = end & ~(page - 1);
+  if (pe > pb) (void)madvise((void *)pb, (size_t)(pe - pb), MADV_POPULATE_WRITE);
+#endif
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 // The n-by-n working matrix and edge mask, from R_alloc like all scratch.
-// On Linux, blocks of several megabytes are marked as candidates for
-// transparent huge pages: the builder reads one column of the working matrix
-// per step, a different one each time, so with 4 KiB pages nearly every
-// column costs page faults on first touch and TLB misses on every layer.
-// The advice covers only whole 2 MiB pages inside the block and changes no
-// value; where it is refused or unknown, nothing happens.
 inline void *mst_scratch(R_xlen_t count, int size) {
   void *block = R_alloc((size_t)count, size);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const uintptr_t huge = (uintptr_t)2 << 20;
-  const uintptr_t bytes = (uintptr_t)count * (uintptr_t)size;
-  if (bytes >= 4 * huge) {
-    const uintptr_t first = ((uintptr_t)block + huge - 1) & ~(huge - 1);
-    const uintptr_t last = ((uintptr_t)block + bytes) & ~(huge - 1);
-    if (last > first) madvise((void *)first, (size_t)(last - first), MADV_HUGEPAGE);
+  mst_prepare_fresh(block, (size_t)count * (size_t)size);
+  return block;
+}
+
+// True for every double that R_finite() calls finite, false for NA, every
+// other NaN payload and both infinities: exactly the values whose exponent
+// field is not all ones.  Tested on the bits, so that no compiler option
+// (finite-math assumptions included) can change the outcome, and inline, so
+// that a copy loop pays a mask and a compare per value instead of a call.
+inline bool mst_finite(double v) {
+  uint64_t u;
+  memcpy(&u, &v, sizeof u);
+  return (u & UINT64_C(0x7ff0000000000000)) != UINT64_C(0x7ff0000000000000);
+}
+
+// Copies count values from src to dst and tells whether every one of them is
+// finite by mst_finite(); all values are copied either way.  On x86-64 two
+// values at a time: a value is not finite when the high half of its bits,
+// masked to the exponent field, equals that field.
+inline bool mst_copy_finite(double *dst, const double *src, R_xlen_t count) {
+  R_xlen_t i = 0;
+  uint64_t bad = 0;
+#if defined(__SSE2__)
+  const __m128i exp = _mm_set1_epi64x((long long)UINT64_C(0x7ff0000000000000));
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128d a = _mm_loadu_pd(src + i);
+    const __m128d b = _mm_loadu_pd(src + i + 2);
+    _mm_storeu_pd(dst + i, a);
+    _mm_storeu_pd(dst + i + 2, b);
+    acc = _mm_or_si128(acc, _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(a), exp), exp));
+    acc = _mm_or_si128(acc, _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(b), exp), exp));
+  }
+  // Only the high 32-bit lane of each value counts (the low lanes of the
+  // field are zero and always compare equal).
+  bad = (uint64_t)(_mm_movemask_ps(_mm_castsi128_ps(acc)) & 0xA);
+#endif
+  for (; i < count; ++i) {
+    bad |= (uint64_t)!mst_finite(src[i]);
+    dst[i] = src[i];
+  }
+  return bad == 0;
+}
+
+// Tells whether all count values at src are finite by mst_finite().
+inline bool mst_all_finite(const double *src, R_xlen_t count) {
+  R_xlen_t i = 0;
+  uint64_t bad = 0;
+#if defined(__SSE2__)
+  const __m128i exp = _mm_set1_epi64x((long long)UINT64_C(0x7ff0000000000000));
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 2 <= count; i += 2) {
+    const __m128i a = _mm_castpd_si128(_mm_loadu_pd(src + i));
+    acc = _mm_or_si128(acc, _mm_cmpeq_epi32(_mm_and_si128(a, exp), exp));
+  }
+  bad = (uint64_t)(_mm_movemask_ps(_mm_castsi128_ps(acc)) & 0xA);
+#endif
+  for (; i < count; ++i) bad |= (uint64_t)!mst_finite(src[i]);
+  return bad == 0;
+}
+
+// A tile of at most 64 rows and 64 columns of the working matrix, dst
+// pointing at its first element: dst[r + c*n] = run[r][c] for r < rows,
+// c < cols, where run[r] is a run of cols consecutive source values.  On
+// x86-64 two rows and two columns at a time, a two-by-two transpose of two
+// loads into two stores.
+inline void mst_transpose_tile(const double *const *run, R_xlen_t rows,
+                           R_xlen_t cols, double *dst, R_xlen_t n) {
+  R_xlen_t c = 0;
+#if defined(__SSE2__)
+  for (; c + 2 <= cols; c += 2) {
+    double *d0 = dst + c * n, *d1 = d0 + n;
+    R_xlen_t r = 0;
+    for (; r + 2 <= rows; r += 2) {
+      const __m128d a = _mm_loadu_pd(run[r] + c);      // (r, c), (r, c+1)
+      const __m128d b = _mm_loadu_pd(run[r + 1] + c);  // (r+1, c), (r+1, c+1)
+      _mm_storeu_pd(d0 + r, _mm_unpacklo_pd(a, b));
+      _mm_storeu_pd(d1 + r, _mm_unpackhi_pd(a, b));
+    }
+    for (; r < rows; ++r) {
+      d0[r] = run[r][c];
+      d1[r] = run[r][c + 1];
+    }
   }
 #endif
-  return block;
+  for (; c < cols; ++c) {
+    double *d0 = dst + c * n;
+    for (R_xlen_t r = 0; r < rows; ++r) d0[r] = run[r][c];
+  }
 }
 
 #endif

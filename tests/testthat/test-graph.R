@@ -132,6 +132,25 @@ test_that("neighbour lists match a plain-R construction in row order", {
   }
 })
 
+test_that("neighbour lists of many rows match a construction by split()", {
+  # More rows than one poll interval, vertices of every degree from 0 up,
+  # self-loops and repeated rows: each list is written through its own fill
+  # position, which must end exactly at the list's end.
+  set.seed(42)
+  n <- 5000L
+  m <- 150000L
+  a <- c(sample.int(n, m - 3L, TRUE), 7L, 7L, 9L)
+  b <- c(sample.int(n, m - 3L, TRUE), 7L, 9L, 7L)
+  a[a == 4999L] <- 1L
+  b[b == 4999L] <- 2L
+  want <- unname(split(as.double(c(rbind(b, a))), factor(c(rbind(a, b)), levels = seq_len(n))))
+  # split() keeps the order of its input: rows in order, each row's two ends
+  # in order, so a self-loop lists its vertex twice side by side.
+  expect_identical(adjacency(c(a, b), n), want)
+  expect_identical(adjacency(as.double(c(a, b)), n), want)
+  expect_identical(lengths(want)[4999L], 0L)
+})
+
 test_that("neighbour lists: every failed input check gives the input message", {
   ok <- edge_rows(c(1, 2), c(2, 3))
   bad <- list(

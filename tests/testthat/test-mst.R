@@ -373,3 +373,91 @@ test_that("a long build can be interrupted between layers, and the next call wor
   expect_match(res$message, "time limit")
   expect_identical(mst_matrix(c(0, 3, 4, 0), 2, 1), matrix(c(0, 1, 1, 0), 2, 2))
 })
+
+# The working matrix is filled in strips of 64 columns (64 rows of a full
+# matrix), and a layer's passes run 8 positions at a time from n = 64 on:
+# sizes on both sides of these boundaries, with and without ties.
+test_that("results match the rule-by-rule oracle across the fill's strips", {
+  set.seed(64)
+  for (n in c(63, 64, 65, 72, 129, 150)) {
+    for (top in c(3, NA)) {
+      d <- if (is.na(top)) runif(n * (n - 1) / 2) else round(runif(n * (n - 1) / 2, 0, top))
+      full <- dist_to_matrix(d, n, diagonal = rnorm(n))
+      want <- layer_edges(ref_mst_layers(full, 2))
+      expect_identical(mst_exact(d, n, 2), want, info = paste(n, top))
+      expect_identical(mst_matrix(full, n, 2), edges_to_adjacency(want, n), info = paste(n, top))
+      w <- matrix(if (is.na(top)) runif(n * n) else round(runif(n * n, 0, top)), n)
+      expect_identical(mst_matrix(w, n, 2),
+                       edges_to_adjacency(layer_edges(ref_mst_layers(w, 2)), n),
+                       info = paste("non-symmetric", n, top))
+    }
+  }
+})
+
+# A double from its 16 hexadecimal digits (sign and exponent first).
+bits_double <- function(hex) {
+  bytes <- as.raw(strtoi(substring(hex, seq(1, 15, 2), seq(2, 16, 2)), 16L))
+  readBin(rev(bytes), "double", size = 8, endian = "little")
+}
+
+test_that("the finiteness test agrees with R's on every kind of double, in every strip", {
+  nonfinite <- "NA/NaN/Inf in foreign function call (arg 1)"
+  bad <- list(NA_real_, NaN, Inf, -Inf,
+              bits_double("7ff0000000000001"),   # signalling NaN, smallest payload
+              bits_double("7ff8000000000001"),   # quiet NaN with a payload
+              bits_double("fff8000000000000"),   # negative NaN
+              bits_double("7fffffffffffffff"))   # largest payload
+  good <- c(.Machine$double.xmax, -.Machine$double.xmax, 5e-324, -5e-324, -0,
+            bits_double("7fefffffffffffff"), bits_double("000fffffffffffff"))
+  expect_true(all(!is.finite(unlist(bad))))
+  expect_true(all(is.finite(good)))
+  n <- 150
+  set.seed(150)
+  d <- runif(n * (n - 1) / 2)
+  full <- matrix(runif(n * n), n)
+  # Pair (i, j), i > j, of the dist vector (1-based).
+  at <- function(i, j) (j - 1) * (2 * n - j) / 2 + (i - j)
+  # First and last pair; first column below the strip's own rows, inside
+  # them and at their edges; the same for the columns that open the second
+  # and third strips (65 and 129), and the last column.
+  pairs <- list(c(2, 1), c(64, 1), c(65, 1), c(150, 1), c(66, 65), c(128, 65),
+                c(129, 65), c(150, 65), c(64, 63), c(130, 129), c(150, 129),
+                c(150, 149), c(100, 80))
+  cells <- list(c(1, 1), c(64, 64), c(65, 65), c(129, 129), c(150, 150), c(64, 1),
+                c(65, 1), c(1, 65), c(128, 150), c(129, 2), c(150, 1), c(1, 150),
+                c(100, 7))
+  for (v in bad) {
+    for (p in pairs) {
+      dd <- d
+      dd[at(p[1], p[2])] <- v
+      expect_identical(error_text(mst_exact(dd, n, 1)), nonfinite, info = paste(p, collapse = ","))
+    }
+    for (p in cells) {
+      ff <- full
+      ff[p[1], p[2]] <- v
+      expect_identical(error_text(mst_matrix(ff, n, 1)), nonfinite, info = paste(p, collapse = ","))
+    }
+  }
+  # Two non-finite values, the first in a later strip than a finite extreme:
+  # still the same message, and a non-finite value outranks a layer failure.
+  dd <- d
+  dd[at(150, 129)] <- NaN
+  dd[at(2, 1)] <- .Machine$double.xmax
+  dd[at(66, 65)] <- -Inf
+  expect_identical(error_text(mst_exact(dd, n, 149)), nonfinite)
+  ff <- full
+  ff[150, 150] <- NA
+  ff[1, 150] <- Inf
+  expect_identical(error_text(mst_matrix(ff, n, 149)), nonfinite)
+  # The finite extremes are ordinary weights, wherever they stand.
+  for (i in seq_along(pairs)) {
+    p <- pairs[[i]]
+    d[at(p[1], p[2])] <- good[(i - 1) %% length(good) + 1]
+    q <- cells[[i]]
+    full[q[1], q[2]] <- good[(i - 1) %% length(good) + 1]
+  }
+  want <- layer_edges(ref_mst_layers(dist_to_matrix(d, n), 2))
+  expect_identical(mst_exact(d, n, 2), want)
+  expect_identical(mst_matrix(full, n, 2),
+                   edges_to_adjacency(layer_edges(ref_mst_layers(full, 2)), n))
+})
