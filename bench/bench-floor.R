@@ -179,7 +179,14 @@ for (cs in dist_cases) {
   size <- sprintf("n = %d, d = %d", n, d)
   add_floor("ztal_dist_exact", size, t[["ztal_dist_exact"]], parts, "max", how,
             if (!is.null(base)) t[["before_exact"]] else NA)
-  add_floor("ztal_dist_reference", size, t[["ztal_dist_reference"]], parts, "max", how,
+  # The reference routine's loop is fixed: four partners on two two-lane
+  # sums, whatever the processor offers, so its arithmetic floor is the
+  # two-lane step.
+  ref_step <- if (is.na(lanes[["plain2"]])) step_ns else lanes[["plain2"]]
+  add_floor("ztal_dist_reference", size, t[["ztal_dist_reference"]],
+            c(arithmetic = P * d * ref_step * 1e-9, memory = parts[["memory"]]), "max",
+            sprintf("%.3g pair-coords x %.3f ns (its two-lane loop); %.0f MB result written + first touch",
+                    P * d, ref_step, P * 8 / 1e6),
             if (!is.null(base)) t[["before_reference"]] else NA)
   add_peers(paste("distances,", size), t[!grepl("^before", names(t))], "ztal_dist_exact")
   cat(sprintf("# distances %s done (%.0f s)\n", size, as.numeric(difftime(Sys.time(), started, units = "secs"))))
