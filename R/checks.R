@@ -154,7 +154,9 @@ dist_size <- function(d, arg = "d", call = sys.call(-1)) {
       "`%s` is %s, not distances: compute them first, e.g. mst_edges(dist_exact(%s))",
       arg, shape, arg), call = call)
   }
-  if (!is.numeric(d) || is.factor(d) || !is.null(dim(d))) {
+  # attr(), not dim(): packages such as proxy give "dist" objects a dim()
+  # method, which must not make them look like matrices.
+  if (!is.numeric(d) || is.factor(d) || !is.null(attr(d, "dim"))) {
     argument_error(sprintf(
       "`%s` must be a \"dist\" object or a numeric vector in dist layout, not %s",
       arg, describe(d)), call = call)

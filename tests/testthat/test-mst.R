@@ -340,6 +340,12 @@ test_that("the R interface takes dist objects, dist-layout vectors and matrices"
   expect_identical(as.matrix(mst_edges(1:3)), rows(1, 2, 1, 3))
   # Attributes of the dist object are left alone.
   expect_identical(attributes(d)$Size, 20L)
+  # A "dist" class with a dim() method (the proxy package gives dist objects
+  # one) is still a dist object, not a matrix.
+  registerS3method("dim", "ztal_test_dist", function(x) rep(attr(x, "Size"), 2L))
+  d2 <- structure(d, class = c("ztal_test_dist", "dist"))
+  expect_identical(dim(d2), c(20L, 20L))
+  expect_identical(as.matrix(mst_edges(d2, 3)), as.matrix(e))
 
   full <- as.matrix(d)
   a <- mst_adjacency(full, 3)
