@@ -124,8 +124,7 @@ first_layer <- function(g, d, call) {
     argument_error(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
                            attr(tree, "n"), n), call = call)
   }
-  key <- function(e) (e[, 2] - 1) * n + e[, 1]
-  in_tree <- key(g) %in% key(tree)
+  in_tree <- edge_keys(g, n) %in% edge_keys(tree, n)
   if (sum(in_tree) != n - 1L) {
     argument_error(paste0("`d` cannot be the distances the graph was built from: ",
                           "its minimum spanning tree is not part of the graph"), call = call)

@@ -27,12 +27,15 @@ mst_edges <- function(d, k = 1L, layers = FALSE) {
 edge_layers <- function(e, n, k, build) {
   layer <- rep.int(k, nrow(e))
   if (k > 1L) {
-    key <- function(x) (x[, 2] - 1) * n + x[, 1]
-    all_keys <- key(e)
-    for (j in rev(seq_len(k - 1L))) layer[match(key(build(j)), all_keys)] <- j
+    all_keys <- edge_keys(e, n)
+    for (j in rev(seq_len(k - 1L))) layer[match(edge_keys(build(j), n), all_keys)] <- j
   }
   layer
 }
+
+# One number per edge of an edge matrix with the smaller vertex first, the
+# same for the same edge in any graph on n vertices.
+edge_keys <- function(e, n) (e[, 2] - 1) * n + e[, 1]
 
 nonfinite_distances <- function(d, n) {
   bad <- which(!is.finite(d))

@@ -11,9 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "../distance/result_pages.h"
 
 // Prepares a block of several megabytes of fresh memory for being written
 // in full.  Large blocks come from the kernel as untouched pages, and on a
@@ -27,24 +25,10 @@
 // (the pages read as zeros either way, and every byte is written after), and
 // where the kernel refuses or does not know the advice, nothing happens.
 inline void mst_prepare_fresh(void *block, size_t bytes) {
-#if defined(__linux__)
-  const uintptr_t huge = (uintptr_t)2 << 20;
-  if (bytes < 4 * huge) return;
+  if (bytes < 4 * ZTAL_HUGE_PAGE) return;
   const uintptr_t begin = (uintptr_t)block, end = begin + bytes;
-#if defined(MADV_HUGEPAGE)
-  const uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-  const uintptr_t last = end & ~(huge - 1);
-  if (last > first) (void)madvise((void *)first, (size_t)(last - first), MADV_HUGEPAGE);
-#endif
-#if defined(MADV_POPULATE_WRITE)
-  const uintptr_t page = 4096;
-  const uintptr_t pb = (begin + page - 1) & ~(page - 1), pe = end & ~(page - 1);
-  if (pe > pb) (void)madvise((void *)pb, (size_t)(pe - pb), MADV_POPULATE_WRITE);
-#endif
-#else
-  (void)block;
-  (void)bytes;
-#endif
+  advise_huge_range(huge_page_up(begin), huge_page_down(end));
+  populate_range(begin, end);
 }
 
 // The n-by-n working matrix and edge mask, from R_alloc like all scratch.
@@ -65,27 +49,36 @@ inline bool mst_finite(double v) {
   return (u & UINT64_C(0x7ff0000000000000)) != UINT64_C(0x7ff0000000000000);
 }
 
+#if defined(__SSE2__)
+// The same test on two values at a time: the high 32-bit lane of a value in
+// the returned flags is set (and stays set) when the value is not finite,
+// that is, when the high half of its bits, masked to the exponent field,
+// equals that field.  The low lanes of the field are zero and always compare
+// equal, so mst_flagged() looks at the high lanes only.
+inline __m128i mst_flag_nonfinite(__m128i flags, __m128d v) {
+  const __m128i exp = _mm_set1_epi64x((long long)UINT64_C(0x7ff0000000000000));
+  return _mm_or_si128(flags, _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(v), exp), exp));
+}
+inline uint64_t mst_flagged(__m128i flags) {
+  return (uint64_t)(_mm_movemask_ps(_mm_castsi128_ps(flags)) & 0xA);
+}
+#endif
+
 // Copies count values from src to dst and tells whether every one of them is
-// finite by mst_finite(); all values are copied either way.  On x86-64 two
-// values at a time: a value is not finite when the high half of its bits,
-// masked to the exponent field, equals that field.
+// finite by mst_finite(); all values are copied either way.
 inline bool mst_copy_finite(double *dst, const double *src, R_xlen_t count) {
   R_xlen_t i = 0;
   uint64_t bad = 0;
 #if defined(__SSE2__)
-  const __m128i exp = _mm_set1_epi64x((long long)UINT64_C(0x7ff0000000000000));
   __m128i acc = _mm_setzero_si128();
   for (; i + 4 <= count; i += 4) {
     const __m128d a = _mm_loadu_pd(src + i);
     const __m128d b = _mm_loadu_pd(src + i + 2);
     _mm_storeu_pd(dst + i, a);
     _mm_storeu_pd(dst + i + 2, b);
-    acc = _mm_or_si128(acc, _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(a), exp), exp));
-    acc = _mm_or_si128(acc, _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(b), exp), exp));
+    acc = mst_flag_nonfinite(mst_flag_nonfinite(acc, a), b);
   }
-  // Only the high 32-bit lane of each value counts (the low lanes of the
-  // field are zero and always compare equal).
-  bad = (uint64_t)(_mm_movemask_ps(_mm_castsi128_ps(acc)) & 0xA);
+  bad = mst_flagged(acc);
 #endif
   for (; i < count; ++i) {
     bad |= (uint64_t)!mst_finite(src[i]);
@@ -99,13 +92,9 @@ inline bool mst_all_finite(const double *src, R_xlen_t count) {
   R_xlen_t i = 0;
   uint64_t bad = 0;
 #if defined(__SSE2__)
-  const __m128i exp = _mm_set1_epi64x((long long)UINT64_C(0x7ff0000000000000));
   __m128i acc = _mm_setzero_si128();
-  for (; i + 2 <= count; i += 2) {
-    const __m128i a = _mm_castpd_si128(_mm_loadu_pd(src + i));
-    acc = _mm_or_si128(acc, _mm_cmpeq_epi32(_mm_and_si128(a, exp), exp));
-  }
-  bad = (uint64_t)(_mm_movemask_ps(_mm_castsi128_ps(acc)) & 0xA);
+  for (; i + 2 <= count; i += 2) acc = mst_flag_nonfinite(acc, _mm_loadu_pd(src + i));
+  bad = mst_flagged(acc);
 #endif
   for (; i < count; ++i) bad |= (uint64_t)!mst_finite(src[i]);
   return bad == 0;
