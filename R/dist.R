@@ -5,7 +5,10 @@ dist_exact <- function(x) {
   if (nrow(x) < 2L) return(as_dist_object(numeric(0), x, match.call()))
   check_finite_rows(x)
   v <- .Call(ztal_dist_exact, x, nrow(x), ncol(x))
-  as_dist_object(v, x, match.call())
+  # Attributes one at a time, here where `v` is the only reference to the
+  # fresh vector (see dist_attributes()).
+  for (a in dist_attributes(x, match.call())) attr(v, a[[1]]) <- a[[2]]
+  v
 }
 
 # NULL on non-finite data, as the routine answers: callers test for it.
@@ -16,15 +19,26 @@ dist_reference <- function(x, use_fma = FALSE, row_major = FALSE) {
   if (nrow(x) < 2L) return(as_dist_object(numeric(0), x, match.call()))
   v <- .Call(ztal_dist_reference, x, nrow(x), ncol(x), use_fma, row_major)
   if (is.null(v)) return(NULL)
-  as_dist_object(v, x, match.call())
+  for (a in dist_attributes(x, match.call())) attr(v, a[[1]]) <- a[[2]]
+  v
 }
 
-# Attributes of a stats::dist object around a dist vector.
-as_dist_object <- function(v, x, call) {
+# The attributes of a stats::dist object of the rows of `x`, in the order
+# stats::dist() sets them, as (name, value) pairs.  They are set one at a
+# time with attr<-, as stats:::as.dist.default() does: that changes a vector
+# referenced only once in place, whereas `attributes(v) <- ...` (or
+# structure()) on a referenced vector gives a wrapper around it, whose data
+# a routine that asks for them writable (ztal_mst_exact) copies whole.
+dist_attributes <- function(x, call) {
   labels <- rownames(x)
-  attributes(v) <- c(list(Size = nrow(x)),
-                     if (!is.null(labels)) list(Labels = labels),
-                     list(Diag = FALSE, Upper = FALSE, method = "euclidean",
-                          call = call, class = "dist"))
+  c(list(list("Size", nrow(x))),
+    if (!is.null(labels)) list(list("Labels", labels)),
+    list(list("Diag", FALSE), list("Upper", FALSE), list("method", "euclidean"),
+         list("call", call), list("class", "dist")))
+}
+
+# An empty dist object, for zero or one observation.
+as_dist_object <- function(v, x, call) {
+  for (a in dist_attributes(x, call)) attr(v, a[[1]]) <- a[[2]]
   v
 }

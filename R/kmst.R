@@ -6,8 +6,10 @@
 
 # The bare edge matrix, as the routine returns it: dimensions only.
 as.matrix.kmst <- function(x, ...) {
-  e <- unclass(x)
-  attributes(e) <- list(dim = dim(x))
+  # A fresh copy without attributes, then its dimensions in place: no
+  # wrapper around the data (see dist_attributes()).
+  e <- as.vector(unclass(x))
+  dim(e) <- dim(x)
   e
 }
 

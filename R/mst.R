@@ -16,8 +16,14 @@ mst_edges <- function(d, k = 1L, layers = FALSE) {
   e <- build(k)
   layer <- if (layers) edge_layers(e, n, k, build) else NULL
   labels <- attr(d, "Labels")
-  structure(e, n = n, k = k, labels = if (!is.null(labels)) as.character(labels),
-            layer = layer, class = c("kmst", "matrix", "array"))
+  # One attribute at a time on the fresh result: structure() would wrap it,
+  # and a routine that later asks for its data writable would copy it.
+  for (a in list(list("n", n), list("k", k),
+                 list("labels", if (!is.null(labels)) as.character(labels)),
+                 list("layer", layer), list("class", c("kmst", "matrix", "array")))) {
+    attr(e, a[[1]]) <- a[[2]]
+  }
+  e
 }
 
 # The layer of each row of `e`, the k-layer result.  Every build grows the

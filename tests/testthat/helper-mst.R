@@ -140,3 +140,12 @@ error_text <- function(expr) {
 layer_failure_text <- paste(
   "The graph constructor could not produce `k` complete edge-disjoint MST",
   "layers; set a smaller `k` or supply your own graph explicitly.")
+
+# The peak of R's vector heap, in bytes, while `f()` runs, over what was in
+# use before: gc() counts every vector the call allocates, R_alloc scratch
+# of the routines included, and the count does not depend on timing.
+heap_peak <- function(f) {
+  before <- gc(reset = TRUE)["Vcells", "used"]
+  f()
+  (gc()["Vcells", "max used"] - before) * 8
+}

@@ -255,6 +255,15 @@ test_that("the R functions return stats dist objects", {
   expect_identical(c(dist_reference(x)), c(s))
 })
 
+test_that("the dist object is the routine's result itself, with no copy", {
+  # 4 n^2 bytes for n observations: the n(n-1)/2 doubles and nothing more.
+  set.seed(3)
+  n <- 2000
+  x <- matrix(rnorm(n * 3), n, 3)
+  expect_lt(heap_peak(function() dist_exact(x)), 4.1 * n^2)
+  expect_lt(heap_peak(function() dist_reference(x)), 4.1 * n^2)
+})
+
 test_that("the R functions take data frames, integer matrices and vectors", {
   df <- datasets::iris[, 1:4]
   expect_identical(c(dist_exact(df)), c(stats::dist(df)))

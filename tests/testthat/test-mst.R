@@ -363,6 +363,27 @@ test_that("the R interface takes dist objects, dist-layout vectors and matrices"
   expect_match(error_text(mst_adjacency(full, 1)), "^`w` must hold finite weights")
 })
 
+test_that("mst_edges() of a dist object from either function copies no distances", {
+  # The build needs 9 n^2 bytes beyond the distances (the 8 n^2 working
+  # matrix and the n^2 edge mask); a hidden copy of the distances adds
+  # 4 n^2, and the whole chain from x then needs 17 n^2 instead of 13 n^2.
+  set.seed(2000)
+  n <- 2000
+  x <- matrix(rnorm(n * 3), n, 3)
+  for (make in list(dist_exact = dist_exact, dist_reference = dist_reference,
+                    "stats::dist" = stats::dist)) {
+    d <- make(x)
+    expect_lt(heap_peak(function() mst_edges(d)), 10 * n^2)
+    rm(d)
+  }
+  expect_lt(heap_peak(function() mst_edges(dist_exact(x))), 14 * n^2)
+  expect_gt(heap_peak(function() mst_edges(dist_exact(x))), 13 * n^2)
+  # The graph it returns is read in place by the routines as well.
+  g <- mst_edges(dist_exact(x), 5)
+  bare <- as.matrix(g)
+  expect_lt(heap_peak(function() neighbours(g)), heap_peak(function() neighbours(bare, n)) + 1e4)
+})
+
 test_that("a long build can be interrupted between layers, and the next call works", {
   skip_on_cran()
   set.seed(17)
