@@ -23,8 +23,18 @@ describe <- function(x) {
     return(sprintf("a data frame of %d rows and %d columns", nrow(x), ncol(x)))
   }
   if (is.factor(x)) return(sprintf("a factor of length %d", length(x)))
+  if (inherits(x, "Matrix")) {
+    return(sprintf("a %d x %d \"%s\" matrix of the Matrix package", nrow(x), ncol(x),
+                   class(x)[1L]))
+  }
   if (is.matrix(x)) {
     return(sprintf("a %d x %d %s matrix", nrow(x), ncol(x), value_kind(x)))
+  }
+  if (is.atomic(x) && length(dim(x)) == 1L) {
+    return(sprintf("a one-dimensional %s array of length %d", value_kind(x), length(x)))
+  }
+  if (is.atomic(x) && !is.null(dim(x))) {
+    return(sprintf("a %s %s array", paste(dim(x), collapse = " x "), value_kind(x)))
   }
   if (is.atomic(x) && length(x) >= 1L && length(x) <= 4L) {
     one <- vapply(seq_along(x), function(i) short_value(x[[i]]), "")
@@ -138,47 +148,76 @@ check_finite_rows <- function(x, arg = "x",
 
 # ---- distances ---------------------------------------------------------------
 
-# The number of observations of a dist object or of a plain vector in dist
-# layout, after the checks of its kind and length.
-dist_size <- function(d, arg = "d", call = sys.call(-1)) {
+# The number of observations of a "dist" object, after the checks of its
+# kind, length and labels.  A bare vector is refused even when its length
+# fits: it may as well hold observations, and taking it for distances would
+# give a graph of the wrong size without a word.  `fun` names the function
+# that takes the distances, for the mends in the messages (NULL for none).
+dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
+  mend <- function(expr) if (is.null(fun)) expr else sprintf("%s(%s)", fun, expr)
   if (is.matrix(d) || is.data.frame(d)) {
     shape <- sprintf("a %d x %d %s", nrow(d), ncol(d),
                      if (is.data.frame(d)) "data frame" else "matrix")
     if (is.matrix(d) && nrow(d) == ncol(d) && is.numeric(d)) {
       argument_error(sprintf(paste0(
-        "`%s` is %s, but mst_edges() takes a \"dist\" object: use mst_edges(as.dist(%s)) ",
-        "for a symmetric matrix of distances, or mst_adjacency(%s) for a full matrix of weights"),
-        arg, shape, arg, arg), call = call)
+        "`%s` is %s, but %s takes a \"dist\" object: use %s ",
+        "for a symmetric matrix of distances%s"),
+        arg, shape, if (is.null(fun)) "it" else paste0(fun, "()"),
+        mend(sprintf("as.dist(%s)", arg)),
+        if (identical(fun, "mst_edges")) {
+          sprintf(", or mst_adjacency(%s) for a full matrix of weights", arg)
+        } else ""), call = call)
     }
     argument_error(sprintf(
-      "`%s` is %s, not distances: compute them first, e.g. mst_edges(dist_exact(%s))",
-      arg, shape, arg), call = call)
+      "`%s` is %s, not distances: compute them first, e.g. %s",
+      arg, shape, mend(sprintf("dist_exact(%s)", arg))), call = call)
+  }
+  if (!inherits(d, "dist")) {
+    # attr(), not dim(): a one-dimensional array is refused like a matrix.
+    if (!is.numeric(d) || is.factor(d) || !is.null(attr(d, "dim"))) {
+      argument_error(sprintf("`%s` must be a \"dist\" object, not %s", arg, describe(d)),
+                     call = call)
+    }
+    len <- length(d)
+    n <- round((1 + sqrt(1 + 8 * len)) / 2)
+    observations <- sprintf("%s if %s holds observations (one coordinate each)",
+                            mend(sprintf("dist_exact(%s)", arg)), arg)
+    if (n >= 2 && n * (n - 1) / 2 == len) {
+      argument_error(sprintf(paste0(
+        "`%s` is %s, not a \"dist\" object: %s, ",
+        "%s if it holds the distances of %.0f observations in dist layout"),
+        arg, describe(d), observations,
+        mend(sprintf("structure(%s, Size = %.0fL, class = \"dist\")", arg, n)), n),
+        call = call)
+    }
+    below <- max(2, floor((1 + sqrt(1 + 8 * len)) / 2))
+    argument_error(sprintf(paste0(
+      "`%s` is %s, not a \"dist\" object: %s; distances in dist layout, the n(n-1)/2 ",
+      "values of n observations (%.0f for n = %.0f, %.0f for n = %.0f, not %.0f), ",
+      "become one with structure(%s, Size = n, class = \"dist\")"),
+      arg, describe(d), observations, below * (below - 1) / 2, below,
+      below * (below + 1) / 2, below + 1, len, arg), call = call)
   }
   # attr(), not dim(): packages such as proxy give "dist" objects a dim()
   # method, which must not make them look like matrices.
-  if (!is.numeric(d) || is.factor(d) || !is.null(attr(d, "dim"))) {
+  if (!is.numeric(d) || !is.null(attr(d, "dim"))) {
     argument_error(sprintf(
-      "`%s` must be a \"dist\" object or a numeric vector in dist layout, not %s",
-      arg, describe(d)), call = call)
+      "`%s` is a \"dist\" object, but not a plain vector of numbers: it is %s",
+      arg, describe(unclass(d))), call = call)
   }
   len <- length(d)
-  if (inherits(d, "dist")) {
-    n <- attr(d, "Size")
-    if (!is_whole_number(n) || n < 0 || n * (n - 1) / 2 != len) {
-      argument_error(sprintf(
-        "`%s` is a \"dist\" object of Size %s but holds %.0f values instead of Size * (Size - 1) / 2",
-        arg, describe(n), len), call = call)
-    }
-  } else {
-    n <- round((1 + sqrt(1 + 8 * len)) / 2)
-    if (n * (n - 1) / 2 != len) {
-      below <- floor((1 + sqrt(1 + 8 * len)) / 2)
-      argument_error(sprintf(paste0(
-        "`%s` has length %.0f, which is not n(n-1)/2 for any n: a vector in dist layout ",
-        "holds the n(n-1)/2 distances of n observations (%.0f for n = %.0f, %.0f for n = %.0f)"),
-        arg, len, below * (below - 1) / 2, below, below * (below + 1) / 2, below + 1),
-        call = call)
-    }
+  n <- attr(d, "Size")
+  if (!is_whole_number(n) || n < 0 || n * (n - 1) / 2 != len) {
+    argument_error(sprintf(
+      "`%s` is a \"dist\" object of Size %s but holds %.0f values instead of Size * (Size - 1) / 2",
+      arg, describe(n), len), call = call)
+  }
+  labels <- attr(d, "Labels")
+  if (!is.null(labels) && length(labels) != n) {
+    argument_error(sprintf(paste0(
+      "`%s` is a \"dist\" object of Size %.0f but has %d Labels; it needs one label ",
+      "per observation, or none (attr(%s, \"Labels\") <- NULL)"),
+      arg, n, length(labels), arg), call = call)
   }
   if (n < 2) {
     argument_error(sprintf(

@@ -85,9 +85,10 @@ or_else <- function(a, b) if (is.null(a)) b else a
 kmst_layout <- function(g, y, call) {
   n <- attr(g, "n")
   if (inherits(y, "dist")) {
-    if (!identical(as.integer(attr(y, "Size")), n)) {
-      argument_error(sprintf("`y` holds the distances of %s observations, but the graph has %d vertices",
-                             format(attr(y, "Size")), n), call = call)
+    size <- dist_size(y, "y", fun = NULL, call = call)
+    if (size != n) {
+      argument_error(sprintf("`y` holds the distances of %d observations, but the graph has %d vertices",
+                             size, n), call = call)
     }
     xy <- stats::cmdscale(y, k = min(2L, n - 1L))
     labs <- c("first principal coordinate", "second principal coordinate")
@@ -120,12 +121,16 @@ first_layer <- function(g, d, call) {
   layer <- kmst_layer(g)
   if (!is.null(layer)) return(ifelse(layer == 1L, 1L, 2L))
   if (is.null(d)) return(rep(NA_integer_, m))
-  tree <- mst_edges(d, 1L)
   n <- attr(g, "n")
-  if (attr(tree, "n") != n) {
+  size <- dist_size(d, "d", fun = NULL, call = call)
+  if (size != n) {
     argument_error(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
-                           attr(tree, "n"), n), call = call)
+                           size, n), call = call)
   }
+  tree <- tryCatch(mst_edges(d, 1L), error = function(e) {
+    e$call <- call
+    stop(e)
+  })
   in_tree <- edge_keys(g, n) %in% edge_keys(tree, n)
   if (sum(in_tree) != n - 1L) {
     argument_error(paste0("`d` cannot be the distances the graph was built from: ",

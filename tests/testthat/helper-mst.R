@@ -141,6 +141,14 @@ layer_failure_text <- paste(
   "The graph constructor could not produce `k` complete edge-disjoint MST",
   "layers; set a smaller `k` or supply your own graph explicitly.")
 
+# A "dist" object around values in dist layout, the way the R functions take
+# distances: the mend that their refusal of a bare vector names.
+as_dist <- function(v) {
+  n <- round((1 + sqrt(1 + 8 * length(v))) / 2)
+  stopifnot(n * (n - 1) / 2 == length(v))
+  structure(v, Size = as.integer(n), class = "dist")
+}
+
 # The peak of R's vector heap, in bytes, while `f()` runs, over what was in
 # use before: gc() counts every vector the call allocates, R_alloc scratch
 # of the routines included, and the count does not depend on timing.

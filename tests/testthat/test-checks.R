@@ -8,6 +8,12 @@ d150 <- dist_exact(scale(as.matrix(datasets::iris[, 1:4])))
 d5 <- stats::dist(matrix(c(0, 1, 3, 6, 10), 5, 1))
 g150 <- mst_edges(d150, 2)
 full5 <- as.matrix(d5)
+bare_text <- function(given, n) {
+  sprintf(paste0(
+    "`d` is %s, not a \"dist\" object: mst_edges(dist_exact(d)) if d holds observations ",
+    "(one coordinate each), mst_edges(structure(d, Size = %dL, class = \"dist\")) if it holds ",
+    "the distances of %d observations in dist layout"), given, n, n)
+}
 k_text <- function(top, n, given) {
   sprintf("`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d), not %s",
           top, n, given)
@@ -25,26 +31,49 @@ refusals <- list(
        "`d` is a 35 x 3 matrix, not distances: compute them first, e.g. mst_edges(dist_exact(d))"),
   list(quote(mst_edges(datasets::iris)),
        "`d` is a 150 x 5 data frame, not distances: compute them first, e.g. mst_edges(dist_exact(d))"),
+  # A bare vector is taken for neither observations nor distances, even
+  # when its length is n(n-1)/2: both mends, with n where the length gives it.
+  list(quote(mst_edges(stats::rnorm(45))), bare_text("a numeric vector of length 45", 10)),
+  list(quote(mst_edges(c(d5))), bare_text("a numeric vector of length 10", 5)),
+  list(quote(mst_edges(c(d5), 3)), bare_text("a numeric vector of length 10", 5)),
+  list(quote(mst_edges(1L)), bare_text("1", 2)),
+  list(quote(mst_edges(1:3)), bare_text("c(1, 2, 3)", 3)),
   list(quote(mst_edges(c(1, 2, 3, 4))), paste0(
-    "`d` has length 4, which is not n(n-1)/2 for any n: a vector in dist layout holds the ",
-    "n(n-1)/2 distances of n observations (3 for n = 3, 6 for n = 4)")),
+    "`d` is c(1, 2, 3, 4), not a \"dist\" object: mst_edges(dist_exact(d)) if d holds observations ",
+    "(one coordinate each); distances in dist layout, the n(n-1)/2 values of n observations ",
+    "(3 for n = 3, 6 for n = 4, not 4), become one with structure(d, Size = n, class = \"dist\")")),
   list(quote(mst_edges(1:1226)), paste0(
-    "`d` has length 1226, which is not n(n-1)/2 for any n: a vector in dist layout holds the ",
-    "n(n-1)/2 distances of n observations (1225 for n = 50, 1275 for n = 51)")),
-  list(quote(mst_edges(numeric(0))),
-       "`d` must hold the distances of at least 2 observations, not 1"),
+    "`d` is a numeric vector of length 1226, not a \"dist\" object: mst_edges(dist_exact(d)) if d ",
+    "holds observations (one coordinate each); distances in dist layout, the n(n-1)/2 values of ",
+    "n observations (1225 for n = 50, 1275 for n = 51, not 1226), become one with ",
+    "structure(d, Size = n, class = \"dist\")")),
+  list(quote(mst_edges(numeric(0))), paste0(
+    "`d` is a numeric vector of length 0, not a \"dist\" object: mst_edges(dist_exact(d)) if d ",
+    "holds observations (one coordinate each); distances in dist layout, the n(n-1)/2 values of ",
+    "n observations (1 for n = 2, 3 for n = 3, not 0), become one with ",
+    "structure(d, Size = n, class = \"dist\")")),
+  list(quote(mst_edges(array(c(1, 2, 4)))),
+       "`d` must be a \"dist\" object, not a one-dimensional numeric array of length 3"),
   list(quote(mst_edges(stats::dist(1))),
        "`d` must hold the distances of at least 2 observations, not 1"),
   list(quote(mst_edges(structure(c(1, 2), Size = 3L, class = "dist"))),
        "`d` is a \"dist\" object of Size 3 but holds 2 values instead of Size * (Size - 1) / 2"),
+  list(quote(mst_edges(structure(c(d5), Size = 5L, Labels = letters[1:4], class = "dist"))), paste0(
+    "`d` is a \"dist\" object of Size 5 but has 4 Labels; it needs one label per observation, ",
+    "or none (attr(d, \"Labels\") <- NULL)")),
+  list(quote(mst_edges(`attr<-`(d150, "Labels", as.character(1:151)))), paste0(
+    "`d` is a \"dist\" object of Size 150 but has 151 Labels; it needs one label per observation, ",
+    "or none (attr(d, \"Labels\") <- NULL)")),
+  list(quote(mst_edges(structure(c("1", "2", "3"), Size = 3L, class = "dist"))),
+       "`d` is a \"dist\" object, but not a plain vector of numbers: it is c(\"1\", \"2\", \"3\")"),
   list(quote(mst_edges(c("1", "2", "3"))),
-       "`d` must be a \"dist\" object or a numeric vector in dist layout, not c(\"1\", \"2\", \"3\")"),
+       "`d` must be a \"dist\" object, not c(\"1\", \"2\", \"3\")"),
   list(quote(mst_edges(c(TRUE, FALSE, TRUE))),
-       "`d` must be a \"dist\" object or a numeric vector in dist layout, not c(TRUE, FALSE, TRUE)"),
+       "`d` must be a \"dist\" object, not c(TRUE, FALSE, TRUE)"),
   list(quote(mst_edges(list(1, 2, 3))),
-       "`d` must be a \"dist\" object or a numeric vector in dist layout, not a list of length 3"),
+       "`d` must be a \"dist\" object, not a list of length 3"),
   list(quote(mst_edges(NULL)),
-       "`d` must be a \"dist\" object or a numeric vector in dist layout, not NULL"),
+       "`d` must be a \"dist\" object, not NULL"),
   # mst_edges(): k and layers
   list(quote(mst_edges(d150, 2.5)), k_text(75, 150, "2.5")),
   list(quote(mst_edges(d150, "2")), k_text(75, 150, "\"2\"")),
@@ -58,14 +87,13 @@ refusals <- list(
   list(quote(mst_edges(d150, 1:10)), k_text(75, 150, "a numeric vector of length 10")),
   list(quote(mst_edges(d150, Inf)), k_text(75, 150, "Inf")),
   list(quote(mst_edges(d5, 3)), k_text(2, 5, "3")),
-  list(quote(mst_edges(c(d5), 3)), k_text(2, 5, "3")),
   list(quote(mst_edges(d5, 1, layers = NA)), "`layers` must be TRUE or FALSE, not NA"),
   list(quote(mst_edges(d5, 1, layers = "yes")), "`layers` must be TRUE or FALSE, not \"yes\""),
   # mst_edges(): non-finite distances, named by their observations
   list(quote(mst_edges(replace(d5, 1, NA))), paste0(
     "`d` must hold finite distances, but 1 of its 10 values is NA, NaN or Inf ",
     "(between observations 1 and 2); compute d from finite data or drop those observations")),
-  list(quote(mst_edges(replace(c(d5), c(4, 7, 9, 10), c(Inf, NaN, -Inf, NA)))), paste0(
+  list(quote(mst_edges(replace(d5, c(4, 7, 9, 10), c(Inf, NaN, -Inf, NA)))), paste0(
     "`d` must hold finite distances, but 4 of its 10 values are NA, NaN or Inf ",
     "(between observations 1 and 5; 2 and 5; 3 and 5; ...); compute d from finite data ",
     "or drop those observations")),
@@ -204,7 +232,7 @@ test_that("non-finite distances are named by the right pair at every position", 
   n <- 7
   pairs <- which(lower.tri(diag(n)), arr.ind = TRUE)  # dist order: (row, col), col first
   for (p in seq_len(nrow(pairs))) {
-    d <- replace(seq_len(n * (n - 1) / 2) + 0, p, NA)
+    d <- as_dist(replace(seq_len(n * (n - 1) / 2) + 0, p, NA))
     want <- sprintf("between observations %d and %d)", pairs[p, "col"], pairs[p, "row"])
     expect_true(grepl(want, error_text(mst_edges(d)), fixed = TRUE), info = p)
   }
@@ -213,7 +241,7 @@ test_that("non-finite distances are named by the right pair at every position", 
 test_that("what only the routines can judge still gets their own messages", {
   # Equal weights cannot give a second edge-disjoint layer although k = 2 is
   # within floor(n/2).
-  expect_identical(error_text(mst_edges(rep(1, 10), 2)), layer_failure_text)
+  expect_identical(error_text(mst_edges(as_dist(rep(1, 10)), 2)), layer_failure_text)
   expect_identical(error_text(mst_adjacency(matrix(1, 4, 4), 2)), layer_failure_text)
 })
 
@@ -221,10 +249,11 @@ test_that("good inputs give the right results", {
   e2 <- .Call(routine("ztal_mst_exact"), d150, 150L, 2L)
   for (k in list(2L, 2, 2.0)) {
     expect_identical(as.matrix(mst_edges(d150, k)), e2)
-    expect_identical(as.matrix(mst_edges(c(d150), k)), e2)
+    # The mend that the refusal of a bare vector names.
+    expect_identical(as.matrix(mst_edges(structure(c(d150), Size = 150L, class = "dist"), k)), e2)
   }
-  # An integer vector in dist layout, the largest k.
-  expect_identical(as.matrix(mst_edges(as.integer(c(d5)), 2)),
+  # Integer distances in a dist object, the largest k.
+  expect_identical(as.matrix(mst_edges(structure(as.integer(c(d5)), Size = 5L, class = "dist"), 2)),
                    .Call(routine("ztal_mst_exact"), c(d5), 5L, 2L))
   # Distances of 0 or 1 observations: an empty dist, as stats::dist() gives.
   for (x in list(matrix(numeric(0), 0, 3), matrix(1:3, 1), c(a = 1), numeric(0),

@@ -37,14 +37,14 @@ test_that("a kmst graph is the routine's edge matrix with n, k, labels and class
   expect_identical(t(g), t(bare))
   expect_identical(as.data.frame(g), as.data.frame(bare))
   # No labels without them in the dist object.
-  expect_null(attr(mst_edges(c(d_arrests)), "labels"))
+  expect_null(attr(mst_edges(structure(c(d_arrests), Size = 50L, class = "dist")), "labels"))
 })
 
 test_that("the layer attribute is each edge's layer, as independent oracles give it", {
   # Distinct weights: Kruskal's method, layer by layer.
   set.seed(8)
   for (n in c(6, 17, 40)) {
-    d <- runif(n * (n - 1) / 2)
+    d <- as_dist(runif(n * (n - 1) / 2))
     for (k in 1:3) {
       g <- mst_edges(d, k, layers = TRUE)
       layer <- attr(g, "layer")
@@ -62,9 +62,10 @@ test_that("the layer attribute is each edge's layer, as independent oracles give
     d <- sample(1:3, n * (n - 1) / 2, replace = TRUE)
     k <- sample(seq_len(n %/% 2), 1)
     want <- ref_mst_layers(dist_to_matrix(d, n), k)
-    got <- tryCatch(mst_edges(d, k, layers = TRUE), error = function(e) conditionMessage(e))
+    got <- tryCatch(mst_edges(as_dist(d), k, layers = TRUE), error = function(e) conditionMessage(e))
     if (is.null(want)) {
-      expect_identical(got, layer_failure_text)
+      # The routine's message, then the largest k that builds (test-checks.R).
+      expect_identical(strsplit(got, "\n")[[1]][1], layer_failure_text)
     } else {
       expect_identical(attr(got, "layer"), oracle_layer(want, n), info = i)
     }
@@ -81,7 +82,7 @@ test_that("print() and summary() tell n, k, edges, degrees, labels and layers", 
   expect_identical(out[4], "layers:      recorded for every edge (attribute \"layer\")")
   expect_identical(capture.output(r <- print(g)), out)
   expect_identical(r, g)
-  plain <- capture.output(print(mst_edges(c(d_arrests), 2)))
+  plain <- capture.output(print(mst_edges(structure(c(d_arrests), Size = 50L, class = "dist"), 2)))
   expect_identical(plain[3:4], c("labels:      none",
                                  "layers:      not recorded (mst_edges(d, k, layers = TRUE) records them)"))
   expect_identical(capture.output(print(mst_edges(d_arrests)))[4],
@@ -209,10 +210,10 @@ test_that("as.igraph() and as_igraph() carry labels and layers; igraph and Matri
     expect_identical(igraph::E(ig)$layer, attr(g, "layer"))
     expect_equal(unname(igraph::as_edgelist(ig, names = FALSE)), unname(as.matrix(g) + 0))
   }
-  one <- igraph::as.igraph(mst_edges(c(d_arrests)))
+  one <- igraph::as.igraph(mst_edges(structure(c(d_arrests), Size = 50L, class = "dist")))
   expect_null(igraph::V(one)$name)
   expect_identical(igraph::E(one)$layer, rep(1L, 49))
-  expect_null(igraph::E(igraph::as.igraph(mst_edges(c(d_arrests), 2)))$layer)
+  expect_null(igraph::E(igraph::as.igraph(mst_edges(structure(c(d_arrests), Size = 50L, class = "dist"), 2)))$layer)
   direct <- igraph::graph_from_edgelist(g, directed = FALSE)
   expect_identical(sum(igraph::count_triangles(direct)), graph_x5(g))
 

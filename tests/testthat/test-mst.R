@@ -329,15 +329,21 @@ test_that("a non-finite value anywhere is refused, after the argument checks", {
   expect_identical(error_text(mst_matrix(c(rep(1, 8), Inf), 3, 2)), nonfinite)
 })
 
-test_that("the R interface takes dist objects, dist-layout vectors and matrices", {
+test_that("the R interface takes dist objects and matrices, not bare vectors", {
   set.seed(21)
   x <- matrix(rnorm(60), 20, 3)
   d <- stats::dist(x)
   e <- mst_edges(d, 3)
   expect_identical(as.matrix(e), mst_exact(c(d), 20, 3))
-  expect_identical(mst_edges(c(d), k = 3), e)
+  # A bare vector whose length is n(n-1)/2 is refused, not taken for the
+  # distances of n observations; it may as well hold 190 observations.
+  expect_match(error_text(mst_edges(c(d), k = 3)),
+               "^`d` is a numeric vector of length 190, not a \"dist\" object")
+  expect_match(error_text(mst_edges(rnorm(45))),
+               "^`d` is a numeric vector of length 45, not a \"dist\" object")
+  expect_identical(mst_edges(structure(c(d), Size = 20L, class = "dist"), k = 3), e)
   expect_identical(as.matrix(mst_edges(dist_exact(x), 3)), mst_exact(dist_exact(x), 20, 3))
-  expect_identical(as.matrix(mst_edges(1:3)), rows(1, 2, 1, 3))
+  expect_identical(as.matrix(mst_edges(as_dist(1:3))), rows(1, 2, 1, 3))
   # Attributes of the dist object are left alone.
   expect_identical(attributes(d)$Size, 20L)
   # A "dist" class with a dim() method (the proxy package gives dist objects
@@ -355,8 +361,12 @@ test_that("the R interface takes dist objects, dist-layout vectors and matrices"
 
   # What the R layer cannot judge before the build still gets the routine's
   # own message; the rest is refused in R first (test-checks.R).
-  expect_identical(error_text(mst_edges(rep(2, 190), 2)), layer_failure_text)
-  expect_match(error_text(mst_edges(c(d)[-1], 2)), "^`d` has length 189, which is not n\\(n-1\\)/2")
+  expect_identical(strsplit(error_text(mst_edges(as_dist(rep(2, 190)), 2)), "\n")[[1]][1],
+                   layer_failure_text)
+  expect_match(error_text(mst_edges(c(d)[-1], 2)),
+               "^`d` is a numeric vector of length 189, not a \"dist\" object")
+  expect_match(error_text(mst_edges(structure(c(d)[-1], Size = 20L, class = "dist"), 2)),
+               "^`d` is a \"dist\" object of Size 20 but holds 189 values")
   expect_match(error_text(mst_edges(d, 11)), "^`k` must be a single whole number from 1 to 10")
   expect_match(error_text(mst_adjacency(full[, -1], 2)), "^`w` must be a square matrix")
   full[2, 2] <- NA
