@@ -312,13 +312,25 @@ bad_endpoints <- function(edges, n, loops = TRUE) {
 
 # Calls a routine through `run` and, when it refuses with one of `messages`,
 # looks for the cause with `diagnose`; a cause found replaces the routine's
-# message, otherwise the routine's own error stands.
-refused_by <- function(run, messages, diagnose, call = sys.call(-1)) {
+# message.  Otherwise the routine's own message stands, followed by what
+# `explain` (if given) adds to it.  Either way the error comes from the
+# user's call `call`, not from the function that made the .Call.
+refused_by <- function(run, messages, diagnose, call = sys.call(-1), explain = NULL) {
   tryCatch(run(), error = function(e) {
-    if (conditionMessage(e) %in% messages) {
+    message <- conditionMessage(e)
+    if (message %in% messages) {
       why <- diagnose()
       if (!is.null(why)) argument_error(why, call = call)
     }
+    more <- if (!is.null(explain)) explain(message)
+    if (!is.null(more)) e$message <- paste0(message, "\n", more)
+    e$call <- call
     stop(e)
   })
+}
+
+# A list of numbers for messages: "4", "4 and 3", "5, 4 and 3".
+and_list <- function(v) {
+  if (length(v) < 2L) return(paste(v))
+  paste(paste(v[-length(v)], collapse = ", "), "and", v[length(v)])
 }

@@ -2,8 +2,13 @@
 
 neighbours <- function(edges, n = NULL) {
   g <- check_graph(edges, n, least_n = 1L, fun = "neighbours")
+  neighbour_lists(g, sys.call())
+}
+
+# The neighbour lists of a checked graph `g`; a refusal comes from `call`.
+neighbour_lists <- function(g, call) {
   refused_by(function() .Call(ztal_adjacency, g$edges, g$n), "Invalid adjacency endpoint",
-             function() bad_endpoints(g$edges, g$n))
+             function() bad_endpoints(g$edges, g$n), call = call)
 }
 
 graph_x5 <- function(edges, n = NULL) {
@@ -31,12 +36,11 @@ as_integer_edges <- function(edges) {
 
 as_igraph <- function(edges, n = NULL) {
   if (!requireNamespace("igraph", quietly = TRUE)) {
-    stop("as_igraph() needs the igraph package: install.packages(\"igraph\")",
-         call. = FALSE)
+    argument_error("as_igraph() needs the igraph package: install.packages(\"igraph\")")
   }
   g <- check_graph(edges, n, least_n = 1L, fun = "as_igraph")
-  # neighbours() checks the endpoints with the routine's own pass.
-  invisible(neighbours(g$edges, g$n))
+  # The neighbour lists check the endpoints with the routine's own pass.
+  invisible(neighbour_lists(g, sys.call()))
   igraph_of(g$edges, g$n,
             names = if (inherits(edges, "kmst")) attr(edges, "labels"),
             layer = if (inherits(edges, "kmst")) kmst_layer(edges))

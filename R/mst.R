@@ -1,6 +1,9 @@
 # k edge-disjoint minimum spanning tree layers.
 
 nonfinite_message <- "NA/NaN/Inf in foreign function call (arg 1)"
+layer_failure_message <- paste(
+  "The graph constructor could not produce `k` complete edge-disjoint MST layers;",
+  "set a smaller `k` or supply your own graph explicitly.")
 
 mst_edges <- function(d, k = 1L, layers = FALSE) {
   call <- sys.call()
@@ -11,7 +14,9 @@ mst_edges <- function(d, k = 1L, layers = FALSE) {
   # without a copy.
   build <- function(k) {
     refused_by(function() .Call(ztal_mst_exact, d, n, k), nonfinite_message,
-               function() nonfinite_distances(d, n), call = call)
+               function() nonfinite_distances(d, n), call = call,
+               explain = layer_shortfall(k, n, "observations",
+                                         function(j) .Call(ztal_mst_exact, d, n, j)))
   }
   e <- build(k)
   layer <- if (layers) edge_layers(e, n, k, build) else NULL
@@ -24,6 +29,46 @@ mst_edges <- function(d, k = 1L, layers = FALSE) {
     attr(e, a[[1]]) <- a[[2]]
   }
   e
+}
+
+# What the user needs after a layer failure of a build of k layers over n
+# vertices (`what`), as an addition to the routine's message: the largest k
+# that builds, where a few more builds find it.  Layers grow one after
+# another, the same in every build, so a build of j layers fails exactly
+# when j reaches the first layer that the free edges cannot complete: going
+# down from k - 1, the first j that builds is the largest.  A single layer
+# always builds, since every pair of vertices is joined by a finite weight.
+layer_shortfall <- function(k, n, what, build, tries = 3L) {
+  function(message) {
+    if (!identical(message, layer_failure_message)) return(NULL)
+    asked <- sprintf("k = %d was asked for with n = %d %s", k, n, what)
+    builds <- function(j) {
+      tryCatch({
+        build(j)
+        TRUE
+      }, error = function(e) {
+        if (!identical(conditionMessage(e), layer_failure_message)) stop(e)
+        FALSE
+      })
+    }
+    found <- function(j, failed) {
+      sprintf("%s; the largest k that builds is %d%s.", asked, j,
+              if (length(failed)) {
+                sprintf(" (k = %s fail%s too)", and_list(failed),
+                        if (length(failed) == 1L) "s" else "")
+              } else "")
+    }
+    down <- if (k > 2L) seq.int(k - 1L, max(2L, k - tries)) else integer(0)
+    failed <- integer(0)
+    for (j in down) {
+      if (builds(j)) return(found(j, failed))
+      failed <- c(failed, j)
+    }
+    if (!length(down) || min(down) == 2L) return(found(1L, failed))
+    sprintf(paste0("%s; k = %s fail too, so the largest k that builds is at most %d ",
+                   "(k = 1, a single minimum spanning tree, always builds)."),
+            asked, and_list(failed), min(failed) - 1L)
+  }
 }
 
 # The layer of each row of `e`, the k-layer result.  Every build grows the
@@ -73,7 +118,9 @@ mst_adjacency <- function(w, k = 1L) {
   k <- check_k(k, n)
   if (is.integer(w)) storage.mode(w) <- "double"
   a <- refused_by(function() .Call(ztal_mst_matrix, w, n, k), nonfinite_message,
-                  function() nonfinite_weights(w))
+                  function() nonfinite_weights(w),
+                  explain = layer_shortfall(k, n, "vertices",
+                                            function(j) .Call(ztal_mst_matrix, w, n, j)))
   if (!is.null(dimnames(w))) dimnames(a) <- dimnames(w)
   a
 }

@@ -226,6 +226,81 @@ test_that("a refusal names the user's call", {
   expect_identical(e$call[[1]], as.name("mst_edges"))
   e <- tryCatch(graph_x5(rbind(c(1, 1)), 2), error = identity)
   expect_identical(e$call[[1]], as.name("graph_x5"))
+  # Refusals that pass through the routines, and those of functions called
+  # by others: each comes from the call as the user wrote it.
+  skip_if_not_installed("igraph")
+  equal10 <- stats::dist(rep(1, 10))
+  calls <- list(
+    quote(mst_edges(equal10, 2)),
+    quote(mst_edges(equal10, 3, layers = TRUE)),
+    quote(mst_adjacency(matrix(1, 6, 6), 2)),
+    quote(mst_adjacency(replace(full5, 2, NA))),
+    quote(mst_edges(c(d5))),
+    quote(neighbours(rbind(c(1, 5)), 4)),
+    quote(as_igraph(rbind(c(1, 3)), 2)),
+    quote(as_igraph(rbind(c(1, NA)), 2)),
+    quote(as_igraph(matrix(1:3, 1), 3)),
+    quote(graph_x5(rbind(c(1, 2), c(2, 9)), 4)),
+    quote(dist_exact(replace(x6, 1, NA))),
+    quote(dist_exact(array(1:8, c(2, 2, 2))))
+  )
+  for (cl in calls) {
+    e <- tryCatch(eval(cl), error = identity)
+    expect_s3_class(e, "error")
+    expect_identical(e$call, cl, info = deparse(cl))
+  }
+})
+
+test_that("a layer failure says which k builds, as a plain-R build of the layers finds", {
+  # The largest k that builds is the number of complete layers: every build
+  # grows the same layers, so any k up to it builds and no k past it does.
+  largest <- function(W, k) {
+    for (j in rev(seq_len(k - 1L))) if (!is.null(ref_mst_layers(W, j))) return(j)
+  }
+  line <- stats::dist(c(0, 1, 3, 6, 10, 15))
+  cases <- list(
+    # found at k - 1
+    list(quote(mst_edges(line, 3)),
+         "k = 3 was asked for with n = 6 observations; the largest k that builds is 2."),
+    list(quote(mst_adjacency(as.matrix(line), 3)),
+         "k = 3 was asked for with n = 6 vertices; the largest k that builds is 2."),
+    # found further down, or at k = 1, which always builds
+    list(quote(mst_edges(stats::dist(rep(1, 10)), 5)), paste0(
+      "k = 5 was asked for with n = 10 observations; the largest k that builds is 1 ",
+      "(k = 4, 3 and 2 fail too).")),
+    list(quote(mst_adjacency(matrix(1, 8, 8), 3)), paste0(
+      "k = 3 was asked for with n = 8 vertices; the largest k that builds is 1 (k = 2 fails too).")),
+    # not found within three more builds
+    list(quote(mst_edges(stats::dist(rep(1, 20)), 6)), paste0(
+      "k = 6 was asked for with n = 20 observations; k = 5, 4 and 3 fail too, so the largest k ",
+      "that builds is at most 2 (k = 1, a single minimum spanning tree, always builds)."))
+  )
+  for (cs in cases) {
+    expect_identical(error_text(eval(cs[[1]])), paste0(layer_failure_text, "\n", cs[[2]]),
+                     info = deparse(cs[[1]]))
+  }
+  # Ties and distinct distances: the k named is the oracle's.
+  set.seed(1818)
+  seen <- 0
+  for (i in 1:60) {
+    n <- sample(8:16, 1)
+    v <- if (i %% 2) sample(1:3, n * (n - 1) / 2, replace = TRUE) else stats::runif(n * (n - 1) / 2)
+    k <- n %/% 2
+    W <- dist_to_matrix(v, n)
+    if (!is.null(ref_mst_layers(W, k))) next
+    seen <- seen + 1
+    want <- largest(W, k)
+    for (got in list(error_text(mst_edges(as_dist(v), k)), error_text(mst_adjacency(W, k)))) {
+      expect_identical(strsplit(got, "\n")[[1]][1], layer_failure_text)
+      said <- as.integer(sub(".*(is|at most) ([0-9]+).*", "\\2", got))
+      if (grepl("at most", got)) {
+        expect_true(want <= said && said < k - 3, info = got)
+      } else {
+        expect_identical(said, want, info = got)
+      }
+    }
+  }
+  expect_gt(seen, 20)
 })
 
 test_that("non-finite distances are named by the right pair at every position", {
@@ -240,9 +315,13 @@ test_that("non-finite distances are named by the right pair at every position", 
 
 test_that("what only the routines can judge still gets their own messages", {
   # Equal weights cannot give a second edge-disjoint layer although k = 2 is
-  # within floor(n/2).
-  expect_identical(error_text(mst_edges(as_dist(rep(1, 10)), 2)), layer_failure_text)
-  expect_identical(error_text(mst_adjacency(matrix(1, 4, 4), 2)), layer_failure_text)
+  # within floor(n/2): the routine's message, then what the user can build.
+  expect_identical(error_text(mst_edges(as_dist(rep(1, 10)), 2)), paste0(
+    layer_failure_text, "\n",
+    "k = 2 was asked for with n = 5 observations; the largest k that builds is 1."))
+  expect_identical(error_text(mst_adjacency(matrix(1, 4, 4), 2)), paste0(
+    layer_failure_text, "\n",
+    "k = 2 was asked for with n = 4 vertices; the largest k that builds is 1."))
 })
 
 test_that("good inputs give the right results", {

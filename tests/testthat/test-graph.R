@@ -428,6 +428,11 @@ test_that("neighbour lists: the degree limit, after the endpoint tests of its ro
   invisible(gc())
   loops <- rep.int(1L, 2^31)
   expect_error(adjacency(loops, 1L), "^Adjacency degree too large$")
+  # The same through neighbours(): the routine's message, from the user's call.
+  dim(loops) <- c(2^30, 2L)
+  e <- tryCatch(neighbours(loops, 1L), error = identity)
+  expect_identical(conditionMessage(e), "Adjacency degree too large")
+  expect_identical(e$call, quote(neighbours(loops, 1L)))
   rm(loops)
   invisible(gc())
 })

@@ -394,6 +394,23 @@ test_that("mst_edges() of a dist object from either function copies no distances
   expect_lt(heap_peak(function() neighbours(g)), heap_peak(function() neighbours(bare, n)) + 1e4)
 })
 
+test_that("k up to n/2 can fail on small data with distinct distances", {
+  # A layer is greedy: it may take edges that a later layer needs.  The
+  # proportions of 2-d normal data sets on which k = 5 builds, as the help
+  # page gives them: none at n = 10, about half at n = 12, all at n = 16.
+  set.seed(516)
+  builds <- function(n) {
+    mean(replicate(100, {
+      d <- dist_exact(matrix(rnorm(2 * n), n))
+      !inherits(tryCatch(mst_edges(d, 5), error = identity), "error")
+    }))
+  }
+  expect_identical(builds(10), 0)
+  expect_gt(builds(12), 0.3)
+  expect_lt(builds(12), 0.8)
+  expect_identical(builds(16), 1)
+})
+
 test_that("a long build can be interrupted between layers, and the next call works", {
   skip_on_cran()
   set.seed(17)
