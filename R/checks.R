@@ -91,11 +91,14 @@ check_flag <- function(x, arg, call = sys.call(-1)) {
 # ---- observations ------------------------------------------------------------
 
 # An observation matrix of doubles from what stats::dist() takes: a numeric
-# or logical matrix, a data frame of numeric or logical columns, or a numeric
-# or logical vector (one coordinate per observation).  Logical values count
-# as 0 and 1, as in stats::dist().
+# or logical matrix (a matrix of the Matrix package too, dense or sparse,
+# which stats::dist() turns into a base matrix with as.matrix()), a data
+# frame of numeric or logical columns, or a numeric or logical vector or
+# one-dimensional array (one coordinate per observation).  Logical values
+# count as 0 and 1, as in stats::dist().
 as_observations <- function(x, arg = "x", call = sys.call(-1)) {
   given <- x
+  if (inherits(x, "Matrix")) x <- as.matrix(x)
   if (inherits(x, "dist")) {
     argument_error(sprintf(paste0(
       "`%s` is a \"dist\" object, which holds distances, not observations; ",
@@ -112,7 +115,8 @@ as_observations <- function(x, arg = "x", call = sys.call(-1)) {
     }
     x <- as.matrix(x)
     if (!ncol(x)) storage.mode(x) <- "double"
-  } else if (is.atomic(x) && !is.null(x) && !is.factor(x) && is.null(dim(x))) {
+  } else if (is.atomic(x) && !is.null(x) && !is.factor(x) && length(dim(x)) <= 1L) {
+    # names() of a one-dimensional array are its dimnames.
     x <- matrix(x, ncol = 1L, dimnames = list(names(x), NULL))
   }
   if (!is.matrix(x) || !(is.numeric(x) || is.logical(x)) || is.factor(x)) {

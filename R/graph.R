@@ -19,9 +19,25 @@ graph_x5 <- function(edges, n = NULL) {
     why <- bad_endpoints(e, g$n)
     if (!is.null(why)) argument_error(why)
   }
-  refused_by(function() .Call(ztal_graph_x5, g$n, e), "Invalid graph endpoint",
-             function() bad_endpoints(e, g$n, loops = FALSE))
+  x5 <- refused_by(function() graph_x5_count(g$n, e), "Invalid graph endpoint",
+                   function() bad_endpoints(e, g$n, loops = FALSE))
+  # The routine answers NULL at its two limits.  An R matrix has at most
+  # 2^31 - 1 rows, so here it is the count's: the first triangle found past
+  # the whole part of 2^53 / 3, where three times the count would no longer
+  # be exact in a double.  Only repeated rows get there; a graph without
+  # them and with fewer than 2^31 edges has far fewer triangles.
+  if (is.null(x5)) {
+    argument_error(paste0(
+      "graph_x5() cannot count this graph exactly: with its repeated rows `edges` has more ",
+      "than 3002399751580330 triangles (the whole part of 2^53 / 3), and three times the ",
+      "count is no longer exact in a double; drop repeated rows first, e.g. ",
+      "unique(cbind(pmin(edges[, 1], edges[, 2]), pmax(edges[, 1], edges[, 2])))"))
+  }
+  x5
 }
+
+# The routine of graph_x5(): three times the triangle count, or NULL.
+graph_x5_count <- function(n, edges) .Call(ztal_graph_x5, n, edges)
 
 # Double edge matrices of whole numbers in the integer range become integer
 # ones; others are returned unchanged.

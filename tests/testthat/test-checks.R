@@ -142,6 +142,12 @@ refusals <- list(
   list(quote(dist_exact(NULL)), paste0(
     "`x` must be numeric (a numeric matrix, a data frame of numeric columns or a numeric vector), ",
     "not NULL")),
+  list(quote(dist_exact(array(1:8, c(2, 2, 2)))), paste0(
+    "`x` must be numeric (a numeric matrix, a data frame of numeric columns or a numeric vector), ",
+    "not a 2 x 2 x 2 numeric array")),
+  list(quote(dist_exact(array(c("a", "b")))), paste0(
+    "`x` must be numeric (a numeric matrix, a data frame of numeric columns or a numeric vector), ",
+    "not a one-dimensional character array of length 2")),
   list(quote(dist_exact(matrix(1, 3, 0))),
        "`x` has 3 rows but no columns: each observation needs at least one coordinate"),
   list(quote(dist_exact(replace(x6, c(3, 8), c(NA, Inf)))), paste0(

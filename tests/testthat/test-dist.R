@@ -255,6 +255,59 @@ test_that("the R functions return stats dist objects", {
   expect_identical(c(dist_reference(x)), c(s))
 })
 
+test_that("dist_exact() is stats::dist() in values and in every attribute but call", {
+  # What stats::dist() takes, dist_exact() takes: the result is identical()
+  # once the call attribute, which records each function's own call, is set
+  # aside; the call is dist_exact()'s.
+  set.seed(12)
+  named <- matrix(rnorm(12), 4, 3, dimnames = list(c("a", "b", "c", "d"), NULL))
+  inputs <- list(
+    "numeric matrix" = matrix(rnorm(15), 5, 3),
+    "matrix with row names" = named,
+    "integer matrix" = matrix(1:12, 4, 3),
+    "logical matrix" = matrix(c(TRUE, FALSE, TRUE, TRUE, FALSE, FALSE), 3),
+    "data frame" = datasets::USArrests,
+    "data frame, automatic row names" = datasets::iris[1:7, 1:4],
+    "numeric vector" = c(1, 4, 9, 16),
+    "named vector" = c(a = 1, b = 4, c = 9),
+    "one-dimensional array" = array(c(1, 2, 4)),
+    "named one-dimensional array" = array(c(1, 2, 4), dimnames = list(c("p", "q", "r"))),
+    "one observation" = matrix(1:3, 1),
+    "no observation" = matrix(numeric(0), 0, 3)
+  )
+  if (requireNamespace("Matrix", quietly = TRUE)) {
+    inputs <- c(inputs, list(
+      "dense Matrix" = Matrix::Matrix(named, sparse = FALSE),
+      "sparse Matrix" = Matrix::sparseMatrix(i = c(1, 2, 4), j = c(1, 3, 2), x = c(2, -1, 5),
+                                             dims = c(4, 3)),
+      "pattern Matrix" = Matrix::sparseMatrix(i = c(1, 2, 4), j = c(1, 3, 2), dims = c(5, 3)),
+      "diagonal Matrix" = Matrix::Diagonal(4, c(1, 2, 3, 4))
+    ))
+  }
+  for (nm in names(inputs)) {
+    x <- inputs[[nm]]
+    want <- stats::dist(x)
+    got <- list(exact = dist_exact(x), reference = dist_reference(x),
+                "reference, fused" = dist_reference(x, use_fma = TRUE, row_major = TRUE))
+    for (f in names(got)) {
+      g <- got[[f]]
+      info <- paste(nm, f)
+      if (f == "reference, fused") {
+        expect_equal(c(g), c(want), tolerance = 1e-15, info = info)
+        g[] <- c(want)
+      }
+      expect_identical(`attr<-`(g, "call", NULL), `attr<-`(want, "call", NULL), info = info)
+    }
+    expect_identical(attr(got$exact, "call"), quote(dist_exact(x = x)), info = nm)
+    expect_identical(attr(got$reference, "call"), quote(dist_reference(x = x)), info = nm)
+  }
+  # The call is the only attribute in which they differ.
+  x <- inputs[["numeric matrix"]]
+  expect_identical(setdiff(names(attributes(stats::dist(x))), names(attributes(dist_exact(x)))),
+                   character(0))
+  expect_false(identical(dist_exact(x), stats::dist(x)))
+})
+
 test_that("the dist object is the routine's result itself, with no copy", {
   # 4 n^2 bytes for n observations: the n(n-1)/2 doubles and nothing more.
   set.seed(3)

@@ -393,6 +393,37 @@ test_that("neighbours() and graph_x5() take an edge matrix and n, and pass messa
   }
 })
 
+test_that("graph_x5() refuses where its routine answers NULL, naming the limit", {
+  # The count limit needs more than 3e15 triangles found one by one, which
+  # no test can wait for; the routine is stood in for by one that answers
+  # NULL, as it does there.  (The other limit, 2^31 rows, no R matrix reaches.)
+  ns <- asNamespace("zTal")
+  real <- get("graph_x5_count", envir = ns)
+  unlockBinding("graph_x5_count", ns)
+  assign("graph_x5_count", function(n, edges) NULL, envir = ns)
+  on.exit({
+    assign("graph_x5_count", real, envir = ns)
+    lockBinding("graph_x5_count", ns)
+  })
+  e <- rbind(c(1, 2), c(2, 3), c(1, 3))
+  err <- tryCatch(graph_x5(e, 3) / 3, error = identity)
+  expect_s3_class(err, "error")
+  expect_identical(err$call, quote(graph_x5(e, 3)))
+  expect_identical(conditionMessage(err), paste0(
+    "graph_x5() cannot count this graph exactly: with its repeated rows `edges` has more ",
+    "than 3002399751580330 triangles (the whole part of 2^53 / 3), and three times the ",
+    "count is no longer exact in a double; drop repeated rows first, e.g. ",
+    "unique(cbind(pmin(edges[, 1], edges[, 2]), pmax(edges[, 1], edges[, 2])))"))
+  # The mend, applied to a multigraph, leaves the simple graph.
+  multi <- rbind(e, e[3:1, 2:1], c(2, 1))
+  simple <- unique(cbind(pmin(multi[, 1], multi[, 2]), pmax(multi[, 1], multi[, 2])))
+  assign("graph_x5_count", real, envir = ns)
+  expect_identical(graph_x5(simple, 3), 3)
+  storage.mode(multi) <- "integer"
+  expect_identical(graph_x5(multi, 3), graph_count(3L, multi))
+  expect_gt(graph_x5(multi, 3), 3)
+})
+
 # ---- opt-in large tests (ZTAL_LARGE_TESTS=true) ------------------------------
 
 large_tests <- function() {
@@ -407,7 +438,9 @@ test_that("graph count: an edge vector of 2^32 elements gives NULL without a rea
   big <- integer(2^32)
   expect_null(graph_count(2L, big))
   expect_null(graph_count(1e6L, big))
-  expect_null(graph_x5(big, 2L))
+  # graph_x5() takes matrices only, and an R matrix has fewer rows.
+  expect_error(matrix(big, ncol = 2L))
+  expect_match(error_text(graph_x5(big, 2L)), "^`edges` must be a two-column matrix")
   # n is checked before the length.
   expect_error(graph_count(1L, big), "^Invalid graph-count input$")
   expect_error(graph_count(NA_integer_, big), "^Invalid graph-count input$")
