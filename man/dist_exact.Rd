@@ -6,8 +6,11 @@
 Euclidean distances between the rows of an observation matrix, returned as a
 \code{\link[stats]{dist}} object. Every distance is summed coordinate by
 coordinate in one fixed order of IEEE double operations, so the result is the
-same to the last bit on every machine and with every compiler; it is
-\code{identical()} to \code{stats::dist(x)}.
+same to the last bit on every machine and with every compiler. Its values
+and its attributes \code{Size}, \code{Labels}, \code{Diag}, \code{Upper},
+\code{method} and \code{class} are \code{identical()} to those of
+\code{stats::dist(x)}; only the attribute \code{call} differs, since it
+records the call that made the object (\code{dist_exact(x = x)}).
 }
 \usage{
 dist_exact(x)
@@ -16,8 +19,10 @@ dist_reference(x, use_fma = FALSE, row_major = FALSE)
 \arguments{
 \item{x}{observations in rows and coordinates in columns, as
 \code{stats::dist()} takes them: a numeric matrix, a data frame of numeric
-columns, or a numeric vector (one coordinate). Logical values count as 0 and
-1. A \code{"dist"} object is refused: it holds distances already (pass it
+columns, a matrix of the \pkg{Matrix} package (dense or sparse; it goes
+through \code{as.matrix()}, as in \code{stats::dist()}), or a numeric
+vector or one-dimensional array (one coordinate). Logical values count as 0
+and 1. A \code{"dist"} object is refused: it holds distances already (pass it
 to \code{\link{mst_edges}}), and \code{stats::dist()} would read its full
 matrix as observations.}
 \item{use_fma}{\code{TRUE} or \code{FALSE}: \code{TRUE} accumulates each
@@ -75,6 +80,8 @@ observations).
 x <- scale(as.matrix(iris[, 1:4]))
 d <- dist_exact(x)
 identical(c(d), c(dist(x)))
+# identical() but for the call that made each
+identical(`attr<-`(d, "call", NULL), `attr<-`(dist(x), "call", NULL))
 hc <- hclust(d)
 
 # the fused variant may differ in the last bits only

@@ -16,11 +16,14 @@ mst_adjacency(w, k = 1L)
 }
 \arguments{
 \item{d}{a \code{"dist"} object, such as \code{\link{dist_exact}(x)} or
-\code{stats::dist(x)}, or a numeric vector in the same layout (the
-\eqn{n(n-1)/2}{n(n-1)/2} values of \eqn{n} observations); every value
-finite. A square matrix is refused: use \code{as.dist(m)} for a symmetric
-matrix of distances, or \code{mst_adjacency(m)} for a full matrix of
-weights.}
+\code{stats::dist(x)}; every value finite, and its \code{Labels}, if any,
+one per observation. A bare numeric vector is refused, whatever its length:
+it could hold observations as well as distances. Use \code{dist_exact(v)}
+for observations, or \code{structure(v, Size = n, class = "dist")} for the
+\eqn{n(n-1)/2}{n(n-1)/2} distances of \eqn{n} observations in the layout
+of a \code{"dist"} object. A square matrix is refused too: use
+\code{as.dist(m)} for a symmetric matrix of distances, or
+\code{mst_adjacency(m)} for a full matrix of weights.}
 \item{w}{a square numeric matrix of finite weights. It need not be
 symmetric: a vertex \code{u} already in a tree weighs a vertex \code{v}
 outside it by \code{w[u, v]}. The diagonal must be finite too but is
@@ -36,11 +39,23 @@ attribute \code{layer}; see Details for its cost.}
 Every layer is grown by Prim's method from the last vertex. A layer is a
 minimum spanning tree of the edges that no earlier layer used, so layer 1
 is a minimum spanning tree of the whole graph and \code{mst_edges(d, 1)}
-gives it. When the free edges cannot connect all vertices (this can happen
-below \eqn{\lfloor n/2 \rfloor}{floor(n/2)}, for example when many weights
-are equal) the call stops with \dQuote{The graph constructor could not
-produce `k` complete edge-disjoint MST layers; set a smaller `k` or supply
-your own graph explicitly.}
+gives it. When the free edges cannot connect all vertices, the call stops
+with \dQuote{The graph constructor could not produce `k` complete
+edge-disjoint MST layers; set a smaller `k` or supply your own graph
+explicitly.}, followed by a line with \code{k}, \eqn{n} and the largest
+\code{k} that builds. Every build grows the same layers one after another,
+so a build fails exactly from the first layer that cannot be completed on;
+the largest \code{k} is found by building \code{k - 1}, \code{k - 2} and
+\code{k - 3} layers at most (a single layer always builds), and the line
+says so when those fail too.
+
+This happens for some \eqn{k \le \lfloor n/2 \rfloor}{k <= floor(n/2)} even
+when all distances are distinct: a layer takes the cheapest edges it can,
+and they may be ones that a later layer needs. It is most likely on small
+data. Measured on normal data in two dimensions, \code{k = 5} builds for
+none of the data sets at \eqn{n = 10}{n = 10}, for about half at
+\eqn{n = 12}{n = 12} and for all at \eqn{n = 16}{n = 16}. Equal weights
+make it likelier: with all weights equal, every \code{k} from 2 on fails.
 
 The compiled code forgets which layer an edge came from. Since every call
 grows the same layers one after another, \code{layers = TRUE} finds the
@@ -56,8 +71,18 @@ Non-finite distances or weights are found by the compiled code's pass over
 them, before any layer is built; the message then names the pairs or
 entries concerned.
 
-Memory use is about \eqn{9 n^2} bytes for \eqn{n} vertices, whatever
-\code{k} is. The computation can be interrupted between layers.
+Memory: \code{mst_edges()} needs \eqn{9 n^2}{9 n^2} bytes of its own for
+\eqn{n} vertices, whatever \code{k} is (a working matrix of
+\eqn{8 n^2}{8 n^2} bytes and an edge mask of \eqn{n^2}{n^2}), on top of the
+\eqn{4 n^2}{4 n^2} bytes of \code{d}; it reads \code{d} in place. The chain
+\code{mst_edges(dist_exact(x), k)} therefore peaks at \eqn{13 n^2}{13 n^2}
+bytes, plus \code{x} itself. With nothing else in memory that allows at
+most about \eqn{n = 25{,}700}{n = 25,700} in 8 GiB, 36,300 in 16 GiB, 51,400
+in 32 GiB and 72,700 in 64 GiB (\eqn{n = \sqrt{M / 13}}{n = sqrt(M / 13)}
+for \eqn{M} bytes). \code{mst_adjacency()} needs \eqn{17 n^2}{17 n^2} bytes
+on top of the \eqn{8 n^2}{8 n^2} bytes of \code{w}: the working matrix, the
+edge mask and its \eqn{8 n^2}{8 n^2}-byte result. The computation can be
+interrupted between layers.
 }
 \value{
 \code{mst_edges()}: a \code{"\link{kmst}"} graph. It is the integer matrix
@@ -71,8 +96,9 @@ as earlier versions returned; \code{unclass()} keeps the attributes. It can
 be passed to \code{\link{neighbours}}, \code{\link{graph_x5}},
 \code{\link{as_igraph}} (which take \code{n} from it), to
 \code{igraph::graph_from_edgelist(g, directed = FALSE)} or, as
-\code{Matrix::sparseMatrix(i = g[, 1], j = g[, 2], dims = c(n, n))}, to
-\pkg{Matrix}.
+\code{Matrix::sparseMatrix(i = g[, 1], j = g[, 2], dims = c(n, n),
+symmetric = TRUE)}, to \pkg{Matrix} (without \code{symmetric = TRUE} that
+gives the upper triangle only).
 
 \code{mst_adjacency()}: a symmetric \eqn{n \times n}{n x n} double matrix
 with 1 for an edge of some layer and 0 elsewhere, with the dimnames of

@@ -53,9 +53,10 @@ only it meets: \code{"Adjacency degree too large"} (more than
 element \eqn{j}{j} holds the neighbours of vertex \eqn{j}{j} and has length
 equal to its degree (length 0 for a vertex on no edge).
 
-\code{graph_x5()}: a double scalar, or \code{NULL} for matrices of
-\eqn{2^{31}}{2^31} rows or more, and where the count would no longer be
-exact in a double.
+\code{graph_x5()}: a double scalar. Where three times the count would no
+longer be exact in a double (more than 3002399751580330 triangles, the whole
+part of \eqn{2^{53}/3}{2^53 / 3}, which only repeated rows can reach) it
+stops with a message saying so instead of returning a number.
 }
 \seealso{\code{\link{mst_edges}}, \code{\link{kmst}}, \code{\link{as_igraph}}}
 \examples{

@@ -14,16 +14,19 @@ screening by degree or by long tree edges.
 \section{Which function when}{
 \describe{
 \item{You have observations (a numeric matrix, a data frame of numeric
-columns, a numeric vector):}{\code{\link{dist_exact}(x)} gives their
-Euclidean distances as a \code{"dist"} object, \code{identical()} to
-\code{stats::dist(x)} and much faster. Use \code{\link{dist_reference}} only
+columns, a numeric vector, a matrix of the \pkg{Matrix}
+package):}{\code{\link{dist_exact}(x)} gives their Euclidean distances as a
+\code{"dist"} object with the values and attributes of
+\code{stats::dist(x)} (all but \code{call}, which records its own call),
+much faster. Use \code{\link{dist_reference}} only
 to compare computation variants (fused multiply-add, row-major staging); it
 returns \code{NULL} on non-finite data.}
 \item{You have a \code{"dist"} object (from \code{dist_exact()},
 \code{stats::dist()} or any other distance):}{\code{\link{mst_edges}(d, k)}
 gives the graph of \code{k} edge-disjoint minimum spanning trees as a
 \code{"\link{kmst}"} object; \code{layers = TRUE} records the layer of each
-edge.}
+edge. Distances in a bare vector (in the layout of a \code{"dist"} object)
+become one with \code{structure(v, Size = n, class = "dist")}.}
 \item{You have a full square matrix of weights, perhaps not
 symmetric:}{\code{\link{mst_adjacency}(w, k)} gives the same layers as a 0/1
 adjacency matrix. A symmetric distance matrix can also go to
@@ -51,7 +54,8 @@ for n = 150), not 2.5}. What only a pass over the data can find (a
 non-finite value, an endpoint out of range) is found by the compiled code's
 own pass and then named in the message. A few messages come from the
 compiled code as they are, such as the one for layers that the free edges
-cannot complete (see \code{\link{mst_edges}}).
+cannot complete, which is followed by the largest \code{k} that builds (see
+\code{\link{mst_edges}}). Every refusal names the call that the user made.
 }
 \references{
 Prim, R. C. (1957). Shortest connection networks and some generalizations.

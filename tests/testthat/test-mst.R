@@ -411,6 +411,20 @@ test_that("k up to n/2 can fail on small data with distinct distances", {
   expect_identical(builds(16), 1)
 })
 
+test_that("the help page's hand-over to Matrix gives the graph's adjacency", {
+  skip_if_not_installed("Matrix")
+  x <- scale(as.matrix(datasets::USArrests))
+  g <- mst_edges(dist_exact(x), 3)
+  n <- attr(g, "n")
+  a <- Matrix::sparseMatrix(i = g[, 1], j = g[, 2], dims = c(n, n), symmetric = TRUE)
+  want <- mst_adjacency(as.matrix(stats::dist(x)), 3)
+  expect_identical(unname(as.matrix(a)) + 0, unname(want))
+  # Without symmetric = TRUE only the upper triangle is set.
+  upper <- as.matrix(Matrix::sparseMatrix(i = g[, 1], j = g[, 2], dims = c(n, n)))
+  expect_false(isSymmetric(upper + 0))
+  expect_identical(sum(upper), nrow(g))
+})
+
 test_that("a long build can be interrupted between layers, and the next call works", {
   skip_on_cran()
   set.seed(17)
