@@ -319,18 +319,33 @@ bad_endpoints <- function(edges, n, loops = TRUE) {
 # message.  Otherwise the routine's own message stands, followed by what
 # `explain` (if given) adds to it.  Either way the error comes from the
 # user's call `call`, not from the function that made the .Call.
+#
+# The result comes back through the environment `box`, not as the value of
+# tryCatch(): tryCatch() keeps references to the value of its expression and
+# to this function's frame, so that the caller's first change to a result
+# (dimnames<- on the n^2 doubles of ztal_mst_matrix, attr<- on an edge
+# matrix) would copy it whole.  Removing the binding in `box` on the way
+# out leaves the caller's variable the only reference to the result.
 refused_by <- function(run, messages, diagnose, call = sys.call(-1), explain = NULL) {
-  tryCatch(run(), error = function(e) {
-    message <- conditionMessage(e)
-    if (message %in% messages) {
-      why <- diagnose()
-      if (!is.null(why)) argument_error(why, call = call)
-    }
-    more <- if (!is.null(explain)) explain(message)
-    if (!is.null(more)) e$message <- paste0(message, "\n", more)
-    e$call <- call
-    stop(e)
-  })
+  force(call)
+  box <- new.env(parent = emptyenv())
+  e <- tryCatch({
+    box$value <- run()
+    NULL
+  }, error = identity)
+  if (is.null(e)) {
+    on.exit(rm("value", envir = box))
+    return(box$value)
+  }
+  message <- conditionMessage(e)
+  if (message %in% messages) {
+    why <- diagnose()
+    if (!is.null(why)) argument_error(why, call = call)
+  }
+  more <- if (!is.null(explain)) explain(message)
+  if (!is.null(more)) e$message <- paste0(message, "\n", more)
+  e$call <- call
+  stop(e)
 }
 
 # A list of numbers for messages: "4", "4 and 3", "5, 4 and 3".

@@ -44,7 +44,8 @@ with \dQuote{The graph constructor could not produce `k` complete
 edge-disjoint MST layers; set a smaller `k` or supply your own graph
 explicitly.}, followed by a line with \code{k}, \eqn{n} and the largest
 \code{k} that builds. Every build grows the same layers one after another,
-so a build fails exactly from the first layer that cannot be completed on;
+so a build of \eqn{j}{j} layers fails exactly when \eqn{j}{j} reaches the
+first layer that cannot be completed, and every smaller \eqn{j}{j} builds;
 the largest \code{k} is found by building \code{k - 1}, \code{k - 2} and
 \code{k - 3} layers at most (a single layer always builds), and the line
 says so when those fail too.

@@ -157,3 +157,15 @@ heap_peak <- function(f) {
   f()
   (gc()["Vcells", "max used"] - before) * 8
 }
+
+# The sizes in bytes of the vectors of at least `at_least` bytes that `f()`
+# allocates, in order, as R's memory profiler records them: a copy shows
+# whether or not a collection happened to free other memory first.
+large_allocations <- function(f, at_least) {
+  out <- tempfile()
+  on.exit(unlink(out))
+  utils::Rprofmem(out, threshold = at_least)
+  tryCatch(f(), finally = utils::Rprofmem(NULL))
+  rec <- grep("^[0-9]+ :", readLines(out), value = TRUE)
+  as.numeric(sub(" :.*", "", rec))
+}

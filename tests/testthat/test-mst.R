@@ -388,10 +388,29 @@ test_that("mst_edges() of a dist object from either function copies no distances
   }
   expect_lt(heap_peak(function() mst_edges(dist_exact(x))), 14 * n^2)
   expect_gt(heap_peak(function() mst_edges(dist_exact(x))), 13 * n^2)
-  # The graph it returns is read in place by the routines as well.
+  # mst_adjacency(): the working matrix, the mask and the 8 n^2 result.
+  w <- as.matrix(stats::dist(x))
+  expect_lt(heap_peak(function() mst_adjacency(w)), 17.5 * n^2)
+  # Every large vector each call makes, whatever the collector did: the
+  # routines' own and nothing else (a copy of the distances would be a
+  # 4 n^2 vector, one of the adjacency matrix a second 8 n^2 one).
+  if (capabilities("profmem")) {
+    near <- function(got, want) length(got) == length(want) && all(abs(got - want) < 1000)
+    d <- dist_exact(x)
+    expect_true(near(large_allocations(function() mst_edges(d, 2), n^2 / 2), c(8, 1) * n^2))
+    expect_true(near(large_allocations(function() mst_edges(dist_exact(x)), n^2 / 2),
+                     c(4 * n * (n - 1) / n^2, 8, 1) * n^2))
+    expect_true(near(large_allocations(function() mst_adjacency(w), n^2 / 2), c(8, 1, 8) * n^2))
+    rm(d)
+  }
+  rm(w)
+  # The graph it returns is read in place by the routines as well: no
+  # vector the size of its edges is made.
   g <- mst_edges(dist_exact(x), 5)
-  bare <- as.matrix(g)
-  expect_lt(heap_peak(function() neighbours(g)), heap_peak(function() neighbours(bare, n)) + 1e4)
+  if (capabilities("profmem")) {
+    expect_identical(large_allocations(function() neighbours(g), 4 * nrow(g)), numeric(0))
+    expect_identical(large_allocations(function() graph_x5(g), 8 * nrow(g)), numeric(0))
+  }
 })
 
 test_that("k up to n/2 can fail on small data with distinct distances", {
