@@ -2,8 +2,11 @@
 
 neighbours <- function(edges, n = NULL) {
   g <- check_graph(edges, n, least_n = 1L, fun = "neighbours")
-  refused_by(function() .Call(ztal_adjacency, g$edges, g$n), "Invalid adjacency endpoint",
-             function() bad_endpoints(g$edges, g$n))
+  nb <- refused_by(function() .Call(ztal_adjacency, g$edges, g$n), "Invalid adjacency endpoint",
+                   function() bad_endpoints(g$edges, g$n))
+  # The lists of a labelled graph are named by the labels.
+  if (inherits(edges, "kmst") && !is.null(attr(edges, "labels"))) names(nb) <- attr(edges, "labels")
+  nb
 }
 
 graph_x5 <- function(edges, n = NULL) {
@@ -39,13 +42,15 @@ as_igraph <- function(edges, n = NULL) {
   invisible(neighbours(g$edges, g$n))
   igraph_of(g$edges, g$n,
             names = if (inherits(edges, "kmst")) attr(edges, "labels"),
-            layer = if (inherits(edges, "kmst")) kmst_layer(edges))
+            layer = if (inherits(edges, "kmst")) kmst_layer(edges),
+            weight = if (inherits(edges, "kmst")) weights(edges))
 }
 
-igraph_of <- function(edges, n, names = NULL, layer = NULL) {
+igraph_of <- function(edges, n, names = NULL, layer = NULL, weight = NULL) {
   g <- igraph::make_empty_graph(n = n, directed = FALSE)
   if (length(edges)) g <- igraph::add_edges(g, as.vector(t(as.matrix(edges))))
   if (!is.null(names)) g <- igraph::set_vertex_attr(g, "name", value = names)
   if (!is.null(layer)) g <- igraph::set_edge_attr(g, "layer", value = layer)
+  if (!is.null(weight)) g <- igraph::set_edge_attr(g, "weight", value = weight)
   g
 }

@@ -2,22 +2,19 @@
 
 nonfinite_message <- "NA/NaN/Inf in foreign function call (arg 1)"
 
-mst_edges <- function(d, k = 1L, layers = FALSE) {
+mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   call <- sys.call()
   n <- dist_size(d)
   k <- check_k(k, n)
   check_flag(layers, "layers")
+  ties <- check_ties(ties, call)
   # The routine reads only the values, so a dist object goes in as it is,
-  # without a copy.
-  build <- function(k) {
-    refused_by(function() .Call(ztal_mst_exact, d, n, k), nonfinite_message,
-               function() nonfinite_distances(d, n), call = call)
-  }
-  e <- build(k)
-  layer <- if (layers) edge_layers(e, n, k, build) else NULL
-  labels <- attr(d, "Labels")
-  structure(e, n = n, k = k, labels = if (!is.null(labels)) as.character(labels),
-            layer = layer, class = c("kmst", "matrix", "array"))
+  # without a copy; with ties = "random", a permuted copy of it.
+  perm <- if (ties == "random") sample.int(n) else NULL
+  v <- if (is.null(perm)) d else permuted_dist(d, n, perm)
+  grown <- grow_kmst(v, n, k, layers, perm, function() nonfinite_distances(d, n), call)
+  rm(v)
+  new_kmst(grown, n, k, attr(d, "Labels"), ties)
 }
 
 # The layer of each row of `e`, the k-layer result.  Every build grows the
@@ -35,7 +32,7 @@ edge_layers <- function(e, n, k, build) {
 
 # One number per edge of an edge matrix with the smaller vertex first, the
 # same for the same edge in any graph on n vertices.
-edge_keys <- function(e, n) (e[, 2] - 1) * n + e[, 1]
+edge_keys <- function(e, n) (as.double(e[, 2]) - 1) * n + e[, 1]
 
 nonfinite_distances <- function(d, n) {
   bad <- which(!is.finite(d))
