@@ -41,10 +41,25 @@ permuted_dist <- function(d, n, p) {
   # The pair a < b stands at start[a] + b.
   start <- n * (v - 1) - v * (v - 1) / 2 - v
   at <- 0
+  # Each column leaves some 44 bytes of temporaries per value.  R collects
+  # them only when its heap limit, raised by the result, is reached; a
+  # young-generation collection every n^2/128 values (at least 2^16) keeps
+  # them below n^2/3 bytes.
+  every <- max(2^16, n * n / 128)
+  since <- 0
   for (j in seq_len(n - 1L)) {
+    since <- since + (n - j)
+    if (since >= every) {
+      gc(full = FALSE)
+      since <- 0
+    }
+    # Column j pairs observation p[j] with p[j + 1], ..., p[n].
     r <- p[(j + 1L):n]
     pj <- p[j]
-    out[at + seq_len(n - j)] <- d[start[pmin(r, pj)] + pmax(r, pj)]
+    at_d <- start[pj] + r
+    below <- r < pj
+    at_d[below] <- start[r[below]] + pj
+    out[at + seq_len(n - j)] <- d[at_d]
     at <- at + (n - j)
   }
   out

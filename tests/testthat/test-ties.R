@@ -311,3 +311,25 @@ test_that("plot() writes labels, colours vertices by group and takes main = NULL
   expect_match(error_text(plot(g, x, legend = "middle")), "^`legend` must be FALSE or one of")
   expect_match(error_text(plot(g, x, labels = 1:3)), "^`labels` must be TRUE")
 })
+
+test_that("random ties cost one permuted copy of the distances, and none from observations", {
+  # R heap high-water mark over a call, in bytes (the routine's scratch is
+  # on the R heap too).
+  peak <- function(f) {
+    gc(reset = TRUE)
+    before <- gc()[2, 2]
+    f()
+    (gc()[2, 6] - before) * 2^20
+  }
+  n <- 1500
+  set.seed(17)
+  x <- matrix(runif(2 * n), n)
+  d <- c(dist_exact(x))
+  fixed <- peak(function() mst_edges(d))
+  random <- peak(function() mst_edges(d, ties = "random"))
+  copy <- 8 * n * (n - 1) / 2
+  expect_lt(fixed, 9.2 * n^2)
+  # The copy, plus the temporaries of at most 2^16 values between collections.
+  expect_lt(random - fixed, copy + 64 * 2^16)
+  expect_lt(peak(function() kmst(x, ties = "random")), peak(function() kmst(x)) + 2^20)
+})
