@@ -156,6 +156,11 @@ first_layer <- function(g, d, call) {
   layer <- kmst_layer(g)
   if (!is.null(layer)) return(ifelse(layer == 1L, 1L, 2L))
   if (is.null(d)) return(rep(NA_integer_, m))
+  if (identical(attr(g, "ties"), "random")) {
+    argument_error(paste0(
+      "`d` cannot give the first layer of a graph built with ties = \"random\": ",
+      "build the graph with layers = TRUE, or leave `d` out"), call = call)
+  }
   tree <- mst_edges(d, 1L)
   n <- attr(g, "n")
   if (attr(tree, "n") != n) {

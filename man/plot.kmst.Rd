@@ -62,7 +62,8 @@ layer of each edge comes from the graph's \code{layer} attribute
 the first layer. Otherwise, when \code{d} is given, the first layer is found
 again as \code{mst_edges(d, 1)}, which is exactly the first layer of every
 \code{mst_edges(d, k)}; \code{d} is refused when that tree is not part of
-the graph. Without either, all edges are drawn alike and the legend says
+the graph, and for a graph built with \code{ties = "random"}, whose first
+layer the distances alone do not fix. Without either, all edges are drawn alike and the legend says
 that the layers are not recorded.
 }
 \value{The two-column matrix of vertex positions drawn, invisibly.}

@@ -310,6 +310,9 @@ test_that("plot() writes labels, colours vertices by group and takes main = NULL
     "of groups, not c(\"red\", \"blue\"); the colours of the edges are `edge.col`"))
   expect_match(error_text(plot(g, x, legend = "middle")), "^`legend` must be FALSE or one of")
   expect_match(error_text(plot(g, x, labels = 1:3)), "^`labels` must be TRUE")
+  expect_identical(error_text(plot(kmst(x, 2, ties = "random"), x, d = dist_exact(x))), paste0(
+    "`d` cannot give the first layer of a graph built with ties = \"random\": ",
+    "build the graph with layers = TRUE, or leave `d` out"))
 })
 
 test_that("random ties cost one permuted copy of the distances, and none from observations", {
