@@ -100,9 +100,12 @@ the distances are computed, which costs no more memory or time than
 copy of \code{d}: \eqn{4 n^2}{4 n^2} bytes more (64 MB at
 \eqn{n = 4000}{n = 4000}, 1.6 GB at \eqn{n = 20000}{n = 20000}), that is
 about \eqn{13 n^2}{13 n^2} bytes at the peak besides \code{d} instead of
-\eqn{9 n^2}{9 n^2}, and the time to gather it, which in R is several times
-that of the layers: COSTS_HERE. From observations, prefer
-\code{kmst(x, ties = "random")}.
+\eqn{9 n^2}{9 n^2}, and the time to gather it, one vectorised gather per
+column, which is many times that of the layers: measured on a busy
+two-core machine, about 0.5 to 1.5 s at \eqn{n = 4000}{n = 4000} (the
+layers: 0.1 to 0.2 s) and 18 to 45 s at \eqn{n = 20000}{n = 20000} (the
+layers: 2 to 3 s). From observations, prefer
+\code{kmst(x, ties = "random")}, which costs no more than \code{"fixed"}.
 }
 \value{
 \code{mst_edges()}, \code{kmst()}: a \code{"\link[=kmst-class]{kmst}"}
