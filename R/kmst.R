@@ -69,16 +69,18 @@ summary.kmst <- function(object, ...) {
   deg <- kmst_degrees(object)
   layer <- kmst_layer(object)
   w <- weights(object)
+  # Layers 1 to k, or the one layer a graph of one later layer was taken from.
+  levels <- if (!is.null(layer)) sort(unique(c(seq_len(attr(object, "k")), layer)))
+  if (!is.null(attr(object, "from_layer"))) levels <- attr(object, "from_layer")
   structure(list(n = attr(object, "n"), k = attr(object, "k"), edges = nrow(object),
                  degree = summary(deg),
                  degree_counts = table(factor(deg, levels = seq(min(deg), max(deg)))),
                  per_layer = if (!is.null(layer)) {
-                   table(factor(layer, levels = seq_len(attr(object, "k"))))
+                   table(factor(layer, levels = levels))
                  },
                  length = summary(w),
                  total_length = sum(w),
                  length_per_layer = if (!is.null(layer)) {
-                   levels <- sort(unique(c(seq_len(attr(object, "k")), layer)))
                    vapply(split(w, factor(layer, levels = levels)), sum, 0)
                  },
                  tied_edges = tied_edges(w),

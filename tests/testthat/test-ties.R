@@ -205,6 +205,8 @@ test_that("first_layers() and one_layer() are graphs of their own", {
     expect_identical(attr(one, "labels"), attr(g, "labels"))
     expect_identical(c(attr(one, "n"), attr(one, "k")), c(50L, 1L))
     expect_identical(as.data.frame(one)$layer, rep(j, 49L))
+    expect_identical(c(summary(one)$per_layer), setNames(49L, j))
+    expect_identical(summary(one)$length_per_layer, setNames(sum(weights(one)), j))
   }
   expect_identical(as.matrix(one_layer(g, 1)), as.matrix(tree))
   refusals <- list(
