@@ -2,7 +2,10 @@
 
 neighbours <- function(edges, n = NULL) {
   g <- check_graph(edges, n, least_n = 1L, fun = "neighbours")
-  neighbour_lists(g, sys.call())
+  nb <- neighbour_lists(g, sys.call())
+  # The lists of a labelled graph are named by the labels.
+  if (inherits(edges, "kmst") && !is.null(attr(edges, "labels"))) names(nb) <- attr(edges, "labels")
+  nb
 }
 
 # The neighbour lists of a checked graph `g`; a refusal comes from `call`.
@@ -59,13 +62,15 @@ as_igraph <- function(edges, n = NULL) {
   invisible(neighbour_lists(g, sys.call()))
   igraph_of(g$edges, g$n,
             names = if (inherits(edges, "kmst")) attr(edges, "labels"),
-            layer = if (inherits(edges, "kmst")) kmst_layer(edges))
+            layer = if (inherits(edges, "kmst")) kmst_layer(edges),
+            weight = if (inherits(edges, "kmst")) weights(edges))
 }
 
-igraph_of <- function(edges, n, names = NULL, layer = NULL) {
+igraph_of <- function(edges, n, names = NULL, layer = NULL, weight = NULL) {
   g <- igraph::make_empty_graph(n = n, directed = FALSE)
   if (length(edges)) g <- igraph::add_edges(g, as.vector(t(as.matrix(edges))))
   if (!is.null(names)) g <- igraph::set_vertex_attr(g, "name", value = names)
   if (!is.null(layer)) g <- igraph::set_edge_attr(g, "layer", value = layer)
+  if (!is.null(weight)) g <- igraph::set_edge_attr(g, "weight", value = weight)
   g
 }

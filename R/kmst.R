@@ -1,6 +1,8 @@
-# The "kmst" graph of mst_edges(): the integer m-by-2 edge matrix itself,
-# with the attributes n (vertices), k (layers), labels (vertex names or NULL)
-# and, when recorded, layer (the layer of each row).  Its class also names
+# The "kmst" graph of mst_edges() and kmst(): the integer m-by-2 edge matrix
+# itself, with the attributes n (vertices), k (layers), labels (vertex names
+# or NULL), weight (the length of each row's edge), ties (how equal distances
+# were settled), when recorded, layer (the layer of each row) and, for one
+# later layer taken alone, from_layer (its number).  Its class also names
 # "matrix" and "array", so that matrix methods (head(), as.data.frame(), ...)
 # keep treating it as the matrix it is.
 
@@ -16,11 +18,27 @@ as.matrix.kmst <- function(x, ...) {
 t.kmst <- function(x) t(as.matrix(x))
 
 # The layer of each edge where it is known: recorded by mst_edges(layers =
-# TRUE), or layer 1 throughout for a single layer; NULL otherwise.
+# TRUE), or one layer throughout for a single layer; NULL otherwise.
 kmst_layer <- function(g) {
   layer <- attr(g, "layer")
-  if (is.null(layer) && attr(g, "k") == 1L) layer <- rep.int(1L, nrow(g))
+  if (is.null(layer) && attr(g, "k") == 1L) {
+    layer <- rep.int(or_else(attr(g, "from_layer"), 1L), nrow(g))
+  }
   layer
+}
+
+# What print() says of the layers.
+layers_text <- function(x) {
+  from_layer <- attr(x, "from_layer")
+  if (!is.null(from_layer) && from_layer > 1L) {
+    sprintf("layer %d of a k-MST graph alone (a spanning tree, not the minimum one)", from_layer)
+  } else if (!is.null(attr(x, "layer"))) {
+    "recorded for every edge (attribute \"layer\")"
+  } else if (attr(x, "k") == 1L) {
+    "one, the minimum spanning tree"
+  } else {
+    "not recorded (mst_edges(d, k, layers = TRUE) records them)"
+  }
 }
 
 kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
@@ -36,26 +54,39 @@ print.kmst <- function(x, ...) {
   cat("labels:      ", if (is.null(labels)) "none" else
         paste0(paste(encodeString(utils::head(labels, 3L), quote = "\""), collapse = ", "),
                if (n > 3L) ", ..." else ""), "\n", sep = "")
-  cat("layers:      ", if (!is.null(attr(x, "layer"))) {
-    "recorded for every edge (attribute \"layer\")"
-  } else if (k == 1L) {
-    "one, the minimum spanning tree"
-  } else {
-    "not recorded (mst_edges(d, k, layers = TRUE) records them)"
-  }, "\n", sep = "")
+  cat("layers:      ", layers_text(x), "\n", sep = "")
   cat("edges:       as.matrix(x) or x[i, ] (smaller vertex first)\n")
+  w <- weights(x)
+  if (length(w)) {
+    cat(sprintf("lengths:     weights(x), %s to %s, total %s\n", format(min(w), digits = 4),
+                format(max(w), digits = 4), format(sum(w), digits = 6)))
+  }
+  note <- ties_note(attr(x, "ties"), tied_edges(w))
+  if (!is.null(note)) cat(strwrap(note, indent = 0, exdent = 13, prefix = "",
+                                  initial = "ties:        "), sep = "\n")
   invisible(x)
 }
 
 summary.kmst <- function(object, ...) {
   deg <- kmst_degrees(object)
   layer <- kmst_layer(object)
+  w <- weights(object)
+  # Layers 1 to k, or the one layer a graph of one later layer was taken from.
+  levels <- if (!is.null(layer)) sort(unique(c(seq_len(attr(object, "k")), layer)))
+  if (!is.null(attr(object, "from_layer"))) levels <- attr(object, "from_layer")
   structure(list(n = attr(object, "n"), k = attr(object, "k"), edges = nrow(object),
                  degree = summary(deg),
                  degree_counts = table(factor(deg, levels = seq(min(deg), max(deg)))),
                  per_layer = if (!is.null(layer)) {
-                   table(factor(layer, levels = seq_len(attr(object, "k"))))
+                   table(factor(layer, levels = levels))
                  },
+                 length = summary(w),
+                 total_length = sum(w),
+                 length_per_layer = if (!is.null(layer)) {
+                   vapply(split(w, factor(layer, levels = levels)), sum, 0)
+                 },
+                 tied_edges = tied_edges(w),
+                 ties = or_else(attr(object, "ties"), "fixed"),
                  labels = attr(object, "labels")),
             class = "summary.kmst")
 }
@@ -73,6 +104,15 @@ print.summary.kmst <- function(x, ...) {
   } else {
     cat("\nLayers not recorded (mst_edges(d, k, layers = TRUE) records them)\n")
   }
+  cat("\nEdge lengths:\n")
+  print(x$length, ...)
+  cat(sprintf("Total length: %s\n", format(x$total_length, digits = 7)))
+  if (!is.null(x$length_per_layer) && length(x$length_per_layer) > 1L) {
+    cat("\nTotal length by layer:\n")
+    print(x$length_per_layer, ...)
+  }
+  note <- ties_note(x$ties, x$tied_edges)
+  if (!is.null(note)) cat("\n", paste(strwrap(paste("Ties:", note)), collapse = "\n"), "\n", sep = "")
   cat(sprintf("\nVertex labels: %s\n", if (is.null(x$labels)) "none" else "yes"))
   invisible(x)
 }
@@ -121,6 +161,11 @@ first_layer <- function(g, d, call) {
   layer <- kmst_layer(g)
   if (!is.null(layer)) return(ifelse(layer == 1L, 1L, 2L))
   if (is.null(d)) return(rep(NA_integer_, m))
+  if (identical(attr(g, "ties"), "random")) {
+    argument_error(paste0(
+      "`d` cannot give the first layer of a graph built with ties = \"random\": ",
+      "build the graph with layers = TRUE, or leave `d` out"), call = call)
+  }
   n <- attr(g, "n")
   size <- dist_size(d, "d", fun = NULL, call = call)
   if (size != n) {
@@ -156,9 +201,53 @@ draw_kmst_edges <- function(g, xy, which, col, lwd, ...) {
   }
 }
 
-plot.kmst <- function(x, y, d = NULL, col = c("#0072B2", "#E69F00"), lwd = c(1.6, 0.8),
-                      vertex.col = "grey25", pch = 19, cex = 0.4, legend = "bottomleft",
-                      main = NULL, xlab = NULL, ylab = NULL, asp = 1, ...) {
+legend_positions <- c("bottomright", "bottom", "bottomleft", "left", "topleft", "top",
+                      "topright", "right", "center")
+
+# Colours of the vertices: one colour, one per vertex, or a factor of groups
+# (coloured from a palette that colour-blind readers can tell apart, and
+# named in the legend).
+vertex_colours <- function(col, n, call) {
+  if (is.factor(col) && length(col) == n) {
+    palette <- c("#D55E00", "#009E73", "#CC79A7", "#56B4E9", "#E69F00", "#0072B2",
+                 "#F0E442", "#000000")
+    group_col <- rep_len(palette, nlevels(col))
+    return(list(col = group_col[as.integer(col)], groups = levels(col), group_col = group_col))
+  }
+  if (!(is.atomic(col) && !is.factor(col) && length(col) %in% c(1L, n))) {
+    argument_error(sprintf(paste0(
+      "`col` gives the colours of the vertices: one colour, one per vertex (%d) or a factor ",
+      "of groups, not %s; the colours of the edges are `edge.col`"), n, describe(col)),
+      call = call)
+  }
+  list(col = col, groups = NULL)
+}
+
+# Text at the vertices: FALSE for none, TRUE for the graph's labels (or the
+# vertex numbers), or one string per vertex.
+vertex_labels <- function(labels, g, call) {
+  n <- attr(g, "n")
+  if (isFALSE(labels) || is.null(labels)) return(NULL)
+  if (isTRUE(labels)) return(or_else(attr(g, "labels"), as.character(seq_len(n))))
+  if (is.atomic(labels) && length(labels) == n) return(as.character(labels))
+  argument_error(sprintf(paste0(
+    "`labels` must be TRUE (the graph's labels), FALSE or one label per vertex (%d), not %s"),
+    n, describe(labels)), call = call)
+}
+
+check_legend <- function(legend, call) {
+  if (isFALSE(legend) || is.null(legend)) return(NULL)
+  if (isTRUE(legend)) return("bottomleft")
+  if (is.character(legend) && length(legend) == 1L && legend %in% legend_positions) return(legend)
+  argument_error(sprintf("`legend` must be FALSE or one of %s, not %s",
+                         paste0("\"", legend_positions, "\"", collapse = ", "), describe(legend)),
+                 call = call)
+}
+
+plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = c("#0072B2", "#E69F00"),
+                      lwd = c(1.6, 0.8), pch = 19, cex = 0.4, labels = FALSE,
+                      legend = "bottomleft", main, xlab = NULL, ylab = NULL, asp = 1,
+                      vertex.col = NULL, ...) {
   call <- sys.call()
   if (missing(y)) {
     argument_error(paste0(
@@ -166,28 +255,50 @@ plot.kmst <- function(x, y, d = NULL, col = c("#0072B2", "#E69F00"), lwd = c(1.6
       "the observations (one row per vertex), a two-column layout or the \"dist\" object"),
       call = call)
   }
+  n <- attr(x, "n")
   lay <- kmst_layout(x, y, call)
+  vc <- vertex_colours(if (!is.null(vertex.col)) vertex.col else col, n, call)
+  text_at <- vertex_labels(labels, x, call)
+  legend <- check_legend(legend, call)
   which <- first_layer(x, d, call)
   k <- attr(x, "k")
+  # An explicit main = NULL draws no title, as in base graphics.
+  if (missing(main)) main <- sprintf("%d-MST graph: %d vertices, %d edges", k, n, nrow(x))
   graphics::plot(lay$xy, type = "n", asp = asp, xlab = or_else(xlab, lay$xlab),
-                 ylab = or_else(ylab, lay$ylab),
-                 main = or_else(main, sprintf("%d-MST graph: %d vertices, %d edges",
-                                              k, attr(x, "n"), nrow(x))), ...)
-  draw_kmst_edges(x, lay$xy, which, col, lwd)
-  graphics::points(lay$xy, pch = pch, cex = cex, col = vertex.col)
-  if (!is.null(legend) && !isFALSE(legend) && nrow(x)) {
+                 ylab = or_else(ylab, lay$ylab), main = main, ...)
+  draw_kmst_edges(x, lay$xy, which, edge.col, lwd)
+  graphics::points(lay$xy, pch = pch, cex = cex, col = vc$col)
+  if (!is.null(text_at)) graphics::text(lay$xy, labels = text_at, pos = 3, offset = 0.3, cex = 0.7)
+  if (!is.null(legend)) {
+    edge_col <- rep_len(edge.col, 2L)
+    edge_lwd <- rep_len(lwd, 2L)
     known <- !anyNA(which)
-    text <- if (!known) {
-      "edges (layers not recorded)"
-    } else if (k == 1L) {
-      "minimum spanning tree"
+    from_layer <- attr(x, "from_layer")
+    if (!nrow(x)) {
+      text <- character(0)
+    } else if (!known) {
+      text <- "edges (layers not recorded)"
+      edge_col <- edge_col[1]
+      edge_lwd <- edge_lwd[2]
+    } else if (!is.null(from_layer) && from_layer > 1L) {
+      text <- sprintf("layer %d", from_layer)
+      edge_col <- edge_col[2]
+      edge_lwd <- edge_lwd[2]
     } else {
-      c("first layer (the minimum spanning tree)",
-        if (k == 2L) "second layer" else sprintf("layers 2 to %d", k))
+      text <- if (k == 1L) "minimum spanning tree" else {
+        c("first layer (the minimum spanning tree)",
+          if (k == 2L) "second layer" else sprintf("layers 2 to %d", k))
+      }
+      edge_col <- edge_col[seq_along(text)]
+      edge_lwd <- edge_lwd[seq_along(text)]
     }
-    graphics::legend(legend, legend = text, bty = "n",
-                     col = rep_len(col, 2L)[seq_along(text)],
-                     lwd = if (known) rep_len(lwd, 2L)[seq_along(text)] else rep_len(lwd, 2L)[2])
+    groups <- vc$groups
+    if (length(text) || length(groups)) {
+      graphics::legend(legend, legend = c(text, groups), bty = "n",
+                       col = c(edge_col[seq_along(text)], vc$group_col),
+                       lwd = c(edge_lwd[seq_along(text)], rep(NA, length(groups))),
+                       pch = c(rep(NA, length(text)), rep_len(pch, 1L)[rep(1L, length(groups))]))
+    }
   }
   invisible(lay$xy)
 }
@@ -206,5 +317,6 @@ lines.kmst <- function(x, y, d = NULL, col = c("#0072B2", "#E69F00"), lwd = c(1.
 
 # A method for igraph's generic, registered when igraph is loaded.
 as.igraph.kmst <- function(x, ...) {
-  igraph_of(as.matrix(x), attr(x, "n"), names = attr(x, "labels"), layer = kmst_layer(x))
+  igraph_of(as.matrix(x), attr(x, "n"), names = attr(x, "labels"), layer = kmst_layer(x),
+            weight = weights(x))
 }

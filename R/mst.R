@@ -5,30 +5,19 @@ layer_failure_message <- paste(
   "The graph constructor could not produce `k` complete edge-disjoint MST layers;",
   "set a smaller `k` or supply your own graph explicitly.")
 
-mst_edges <- function(d, k = 1L, layers = FALSE) {
+mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   call <- sys.call()
   n <- dist_size(d)
   k <- check_k(k, n)
   check_flag(layers, "layers")
+  ties <- check_ties(ties, call)
   # The routine reads only the values, so a dist object goes in as it is,
-  # without a copy.
-  build <- function(k) {
-    refused_by(function() .Call(ztal_mst_exact, d, n, k), nonfinite_message,
-               function() nonfinite_distances(d, n), call = call,
-               explain = layer_shortfall(k, n, "observations",
-                                         function(j) .Call(ztal_mst_exact, d, n, j)))
-  }
-  e <- build(k)
-  layer <- if (layers) edge_layers(e, n, k, build) else NULL
-  labels <- attr(d, "Labels")
-  # One attribute at a time on the fresh result: structure() would wrap it,
-  # and a routine that later asks for its data writable would copy it.
-  for (a in list(list("n", n), list("k", k),
-                 list("labels", if (!is.null(labels)) as.character(labels)),
-                 list("layer", layer), list("class", c("kmst", "matrix", "array")))) {
-    attr(e, a[[1]]) <- a[[2]]
-  }
-  e
+  # without a copy; with ties = "random", a permuted copy of it.
+  perm <- if (ties == "random") sample.int(n) else NULL
+  v <- if (is.null(perm)) d else permuted_dist(d, n, perm)
+  grown <- grow_kmst(v, n, k, layers, perm, function() nonfinite_distances(d, n), call)
+  rm(v)
+  new_kmst(grown, n, k, attr(d, "Labels"), ties)
 }
 
 # What the user needs after a layer failure of a build of k layers over n
@@ -86,7 +75,7 @@ edge_layers <- function(e, n, k, build) {
 
 # One number per edge of an edge matrix with the smaller vertex first, the
 # same for the same edge in any graph on n vertices.
-edge_keys <- function(e, n) (e[, 2] - 1) * n + e[, 1]
+edge_keys <- function(e, n) (as.double(e[, 2]) - 1) * n + e[, 1]
 
 nonfinite_distances <- function(d, n) {
   bad <- which(!is.finite(d))

@@ -2,7 +2,7 @@
 \alias{as_igraph}
 \title{Convert a k-MST graph or an edge matrix to an igraph graph}
 \description{
-Turns a \code{"\link{kmst}"} graph or an edge matrix into an undirected
+Turns a \code{"\link[=kmst-class]{kmst}"} graph or an edge matrix into an undirected
 \pkg{igraph} graph on \code{n} vertices, keeping isolated vertices and every
 row (repeated rows become multiple edges). Needs the \pkg{igraph} package.
 For a \code{"kmst"} graph, \code{igraph::as.igraph(g)} does the same; the
@@ -20,8 +20,9 @@ it must agree), needed for a bare edge matrix.}
 }
 \value{An undirected \code{igraph} object with the edges in row order. From
 a \code{"kmst"} graph its vertices are named by the graph's labels (if any)
-and its edges carry the attribute \code{layer} when the layers are known.}
-\seealso{\code{\link{mst_edges}}, \code{\link{kmst}}, \code{\link{neighbours}}}
+and its edges carry the attribute \code{weight} (the edge lengths, so the
+graph is weighted) and, when the layers are known, \code{layer}.}
+\seealso{\code{\link{mst_edges}}, \code{\link{kmst-class}}, \code{\link{neighbours}}}
 \examples{
 if (requireNamespace("igraph", quietly = TRUE)) {
   g <- mst_edges(dist_exact(USArrests), k = 2, layers = TRUE)

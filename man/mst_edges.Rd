@@ -1,17 +1,21 @@
 \name{mst_edges}
 \alias{mst_edges}
 \alias{mst_adjacency}
+\alias{kmst}
 \title{k edge-disjoint minimum spanning tree layers}
 \description{
 Grows \code{k} minimum spanning trees one after another over the same
 vertices, each from the edges that the earlier ones left free, and returns
-their union: as a \code{"\link{kmst}"} graph from a \code{dist} object
-(\code{mst_edges()}), or as a 0/1 adjacency matrix from a full weight matrix
-(\code{mst_adjacency()}). Ties between equal weights are settled by fixed
-rules, so the same input always gives the same trees.
+their union: as a \code{"\link[=kmst-class]{kmst}"} graph from a
+\code{dist} object (\code{mst_edges()}) or in one step from the
+observations (\code{kmst()}), or as a 0/1 adjacency matrix from a full
+weight matrix (\code{mst_adjacency()}). Ties between equal weights are
+settled by fixed rules, so the same input always gives the same trees, or,
+with \code{ties = "random"}, at random.
 }
 \usage{
-mst_edges(d, k = 1L, layers = FALSE)
+mst_edges(d, k = 1L, layers = FALSE, ties = c("fixed", "random"))
+kmst(x, k = 1L, layers = FALSE, ties = c("fixed", "random"))
 mst_adjacency(w, k = 1L)
 }
 \arguments{
@@ -24,6 +28,9 @@ for observations, or \code{structure(v, Size = n, class = "dist")} for the
 of a \code{"dist"} object. A square matrix is refused too: use
 \code{as.dist(m)} for a symmetric matrix of distances, or
 \code{mst_adjacency(m)} for a full matrix of weights.}
+\item{x}{observations, one per row: what \code{\link{dist_exact}} takes
+(a numeric matrix, a data frame of numeric columns or a numeric vector);
+every value finite. The row names become the vertex labels.}
 \item{w}{a square numeric matrix of finite weights. It need not be
 symmetric: a vertex \code{u} already in a tree weighs a vertex \code{v}
 outside it by \code{w[u, v]}. The diagonal must be finite too but is
@@ -34,6 +41,10 @@ otherwise not used.}
 layers fewer than \eqn{n - 1} free edges remain) and is refused at once.}
 \item{layers}{\code{TRUE} to record the layer of each edge in the
 attribute \code{layer}; see Details for its cost.}
+\item{ties}{how equal distances are settled: \code{"fixed"} (the default)
+by the order of the observations, so the same input always gives the same
+graph; \code{"random"} at random, through R's random number generator
+(reproducible after \code{set.seed()}). See \sQuote{Ties}.}
 }
 \details{
 Every layer is grown by Prim's method from the last vertex. A layer is a
@@ -84,15 +95,56 @@ for \eqn{M} bytes). \code{mst_adjacency()} needs \eqn{17 n^2}{17 n^2} bytes
 on top of the \eqn{8 n^2}{8 n^2} bytes of \code{w}: the working matrix, the
 edge mask and its \eqn{8 n^2}{8 n^2}-byte result. The computation can be
 interrupted between layers.
+
+\code{kmst(x, k)} is \code{mst_edges(dist_exact(x), k)} in one call: the
+same graph, with the same edge lengths; the distances are dropped when the
+call returns.
+}
+\section{Ties}{
+When distances tie, more than one set of trees is minimal, and the layers
+are settled by fixed rules on the positions of the vertices: the same input
+always gives the same graph, but a different order of the same observations
+can give a different one. That matters to a test on the graph. Rows are
+often ordered in a way that goes with the labels tested (sample 1 stacked
+on sample 2, or time order in a change-point scan); on tied data (rounded
+values, counts, Likert answers) the row order then decides edges with the
+labels, and an edge-count test no longer keeps its size. \code{print()} of
+a graph says when its edge lengths tie.
+
+\code{ties = "random"} numbers the vertices in a random order (one
+\code{sample.int(n)}), builds the layers on the distances in that order and
+numbers the vertices back, so the graph no longer depends on the row order.
+The result has the same form as with \code{"fixed"}: the same row order
+(smaller vertex first, rows by the larger then the smaller vertex), layers,
+labels and lengths. Every layer is still a minimum spanning tree of the
+edges left free, and where all distances are distinct the layers are
+unique, so both rules give the same edges for every \code{k}.
+
+Cost: \code{kmst(x, ties = "random")} permutes the rows of \code{x} before
+the distances are computed, which costs no more memory or time than
+\code{"fixed"}. \code{mst_edges(d, ties = "random")} must build a permuted
+copy of \code{d}: \eqn{4 n^2}{4 n^2} bytes more (64 MB at
+\eqn{n = 4000}{n = 4000}, 1.6 GB at \eqn{n = 20000}{n = 20000}), that is
+about \eqn{13 n^2}{13 n^2} bytes at the peak besides \code{d} instead of
+\eqn{9 n^2}{9 n^2}, and the time to gather it, one vectorised gather per
+column, which is many times that of the layers: measured on a busy
+two-core machine, about 0.5 to 1.5 s at \eqn{n = 4000}{n = 4000} (the
+layers: 0.1 to 0.2 s) and 18 to 45 s at \eqn{n = 20000}{n = 20000} (the
+layers: 2 to 3 s). From observations, prefer
+\code{kmst(x, ties = "random")}, which costs no more than \code{"fixed"}.
 }
 \value{
-\code{mst_edges()}: a \code{"\link{kmst}"} graph. It is the integer matrix
+\code{mst_edges()}, \code{kmst()}: a \code{"\link[=kmst-class]{kmst}"}
+graph. It is the integer matrix
 of \code{k * (n - 1)} rows and two columns, one edge per row with the
 smaller vertex number first, rows ordered by the larger then the smaller
 vertex number, with the attributes \code{n} (the number of vertices),
-\code{k}, \code{labels} (the \code{Labels} of \code{d}, if any) and, with
-\code{layers = TRUE}, \code{layer} (an integer from 1 to \code{k} for each
-row). \code{as.matrix()} of it is the bare integer matrix (dimensions only),
+\code{k}, \code{labels} (the \code{Labels} of \code{d} or the row names
+of \code{x}, if any), \code{weight} (the length of each row's edge, the
+double that \code{d} holds for the pair, returned by
+\code{\link[=weights.kmst]{weights}()}), \code{ties} (\code{"fixed"} or
+\code{"random"}) and, with \code{layers = TRUE}, \code{layer} (an integer
+from 1 to \code{k} for each row). \code{as.matrix()} of it is the bare integer matrix (dimensions only),
 as earlier versions returned; \code{unclass()} keeps the attributes. It can
 be passed to \code{\link{neighbours}}, \code{\link{graph_x5}},
 \code{\link{as_igraph}} (which take \code{n} from it), to
@@ -117,7 +169,9 @@ Chen, H. and Friedman, J. H. (2017). A new graph-based two-sample test for
 multivariate and object data. \emph{Journal of the American Statistical
 Association}, 112(517), 397--409.
 }
-\seealso{\code{\link{kmst}} for the methods of the result,
+\seealso{\code{\link{kmst-class}} for the methods of the result,
+\code{\link{as.hclust.kmst}} for the single-linkage dendrogram,
+\code{\link{first_layers}} for parts of the graph by layer,
 \code{\link{plot.kmst}} to draw it, \code{\link{dist_exact}},
 \code{\link{neighbours}}, \code{vignette("zTal")}}
 \examples{
@@ -126,6 +180,16 @@ g <- mst_edges(dist_exact(x), k = 2, layers = TRUE)
 g
 head(g)
 table(attr(g, "layer"))
+
+# the graph in one step, and its edge lengths
+identical(kmst(x, k = 2, layers = TRUE), g)
+summary(weights(g))
+
+# tied data: Likert answers; ties settled at random
+set.seed(1)
+answers <- matrix(sample(1:3, 300, replace = TRUE), ncol = 3)
+kmst(answers, k = 2)
+kmst(answers, k = 2, ties = "random")
 
 # the same edges as a bare matrix, and as an adjacency matrix
 e <- as.matrix(g)

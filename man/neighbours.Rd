@@ -3,7 +3,7 @@
 \alias{graph_x5}
 \title{Neighbour lists and the triangle-based graph count}
 \description{
-Measures a graph given as a \code{"\link{kmst}"} graph or an edge matrix:
+Measures a graph given as a \code{"\link[=kmst-class]{kmst}"} graph or an edge matrix:
 \code{neighbours()} lists the neighbours of every vertex, \code{graph_x5()}
 returns three times the number of triangles.
 }
@@ -49,7 +49,8 @@ only it meets: \code{"Adjacency degree too large"} (more than
 \eqn{2^{31} - 1}{2^31 - 1} edge ends at one vertex).
 }
 \value{
-\code{neighbours()}: a list of \code{n} double vectors without names;
+\code{neighbours()}: a list of \code{n} double vectors, named by the
+labels of a \code{"kmst"} graph that has them, without names otherwise;
 element \eqn{j}{j} holds the neighbours of vertex \eqn{j}{j} and has length
 equal to its degree (length 0 for a vertex on no edge).
 
@@ -58,7 +59,7 @@ longer be exact in a double (more than 3002399751580330 triangles, the whole
 part of \eqn{2^{53}/3}{2^53 / 3}, which only repeated rows can reach) it
 stops with a message saying so instead of returning a number.
 }
-\seealso{\code{\link{mst_edges}}, \code{\link{kmst}}, \code{\link{as_igraph}}}
+\seealso{\code{\link{mst_edges}}, \code{\link{kmst-class}}, \code{\link{as_igraph}}}
 \examples{
 e <- rbind(c(1, 2), c(2, 3), c(1, 3), c(3, 4))
 neighbours(e, 4)
@@ -73,10 +74,12 @@ table(lengths(neighbours(k3)))   # degrees
 
 # Outlier screening: vertices whose tree edges are all long.
 tree <- mst_edges(dist_exact(x))
-len <- as.matrix(dist_exact(x))[as.matrix(tree)]
-nb <- neighbours(tree)
-shortest <- vapply(seq_along(nb), function(v) {
+len <- weights(tree)
+shortest <- vapply(seq_len(nrow(x)), function(v) {
   min(len[tree[, 1] == v | tree[, 2] == v])
 }, 0)
 head(order(shortest, decreasing = TRUE))
+
+# Lists named by the labels of a labelled graph
+head(neighbours(kmst(USArrests, k = 2)), 3)
 }

@@ -20,13 +20,17 @@ package):}{\code{\link{dist_exact}(x)} gives their Euclidean distances as a
 \code{stats::dist(x)} (all but \code{call}, which records its own call),
 much faster. Use \code{\link{dist_reference}} only
 to compare computation variants (fused multiply-add, row-major staging); it
-returns \code{NULL} on non-finite data.}
+returns \code{NULL} on non-finite data. \code{\link{kmst}(x, k)} goes
+straight to the graph.}
 \item{You have a \code{"dist"} object (from \code{dist_exact()},
 \code{stats::dist()} or any other distance):}{\code{\link{mst_edges}(d, k)}
 gives the graph of \code{k} edge-disjoint minimum spanning trees as a
-\code{"\link{kmst}"} object; \code{layers = TRUE} records the layer of each
-edge. Distances in a bare vector (in the layout of a \code{"dist"} object)
-become one with \code{structure(v, Size = n, class = "dist")}.}
+\code{"\link[=kmst-class]{kmst}"} object, with the length of each edge;
+\code{layers = TRUE} records the layer of each edge. With tied distances
+(rounded data, counts, scales) use \code{ties = "random"} for a test on the
+graph, so that the order of the rows does not decide edges. Distances in a
+bare vector (in the layout of a \code{"dist"} object) become one with
+\code{structure(v, Size = n, class = "dist")}.}
 \item{You have a full square matrix of weights, perhaps not
 symmetric:}{\code{\link{mst_adjacency}(w, k)} gives the same layers as a 0/1
 adjacency matrix. A symmetric distance matrix can also go to
@@ -36,7 +40,11 @@ matrix):}{\code{\link{neighbours}} lists each vertex's neighbours,
 \code{\link{graph_x5}} counts triangles (three times their number),
 \code{\link[=plot.kmst]{plot}} and \code{\link[=plot.kmst]{lines}} draw a
 \code{"kmst"} graph, \code{\link{as_igraph}} or \code{igraph::as.igraph()}
-hand it to \pkg{igraph}.}
+hand it to \pkg{igraph} (weighted by the edge lengths),
+\code{\link[=as.hclust.kmst]{as.hclust}} gives the single-linkage
+dendrogram (clusters by \code{cutree()}), \code{\link{first_layers}} and
+\code{\link{one_layer}} take layers out of it, \code{weights()} gives the
+edge lengths.}
 }
 }
 \section{Exactness}{

@@ -23,7 +23,7 @@ test_that("as_igraph() keeps every vertex and row, and igraph takes the edge mat
   g <- as_igraph(as.matrix(e), 52)
   expect_equal(igraph::vcount(g), 52)
   expect_equal(igraph::ecount(g), nrow(e))
-  expect_equal(as.vector(igraph::degree(g)), c(lengths(neighbours(e, 50)), 0, 0))
+  expect_equal(as.vector(igraph::degree(g)), c(unname(lengths(neighbours(e, 50))), 0, 0))
   g2 <- igraph::graph_from_edgelist(e, directed = FALSE)
   expect_identical(sum(igraph::count_triangles(g2)), graph_x5(e, 50))
   multi <- as_igraph(rbind(c(1, 2), c(2, 1)), 2)

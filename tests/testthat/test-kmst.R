@@ -35,7 +35,11 @@ test_that("a kmst graph is the routine's edge matrix with n, k, labels and class
   expect_identical(head(g, 3), bare[1:3, ])
   expect_identical(g[, 1], bare[, 1])
   expect_identical(t(g), t(bare))
-  expect_identical(as.data.frame(g), as.data.frame(bare))
+  # as.data.frame() names the columns and adds each edge's length and labels.
+  expect_identical(as.data.frame(g),
+                   data.frame(from = bare[, 1], to = bare[, 2], weight = weights(g),
+                              from_label = rownames(datasets::USArrests)[bare[, 1]],
+                              to_label = rownames(datasets::USArrests)[bare[, 2]]))
   # No labels without them in the dist object.
   expect_null(attr(mst_edges(structure(c(d_arrests), Size = 50L, class = "dist")), "labels"))
 })
