@@ -35,7 +35,7 @@ extern "C" attribute_visible SEXP ztal_graph_x5(SEXP n_, SEXP edges) {
   if (XLENGTH(edges) > (R_xlen_t)4294967295LL) return R_NilValue;
 
   const int m = (int)(XLENGTH(edges) / 2);
-  const int *ea = INTEGER(edges);
+  const int *ea = INTEGER_RO(edges);
   const int *eb = ea + m;
 
   int *degree = (int *)R_alloc(n, sizeof(int));
