@@ -585,26 +585,53 @@ log=$LOGS/windows.log
 rm -rf "$W"; mkdir -p "$W"; : > "$log"
 w_ok=0; w_detail=()
 if command -v "$W_CXX" > /dev/null 2>&1; then
-  objs=$(printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS)\n' "$ROOT/src/Makevars.win" |
+  # R for Windows reads src/Makevars.win where there is one, else src/Makevars.
+  mk=src/Makevars.win; [ -f "$ROOT/$mk" ] || mk=src/Makevars
+  objs=$(printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS)\n' "$ROOT/$mk" |
          make -s -f - ztal-print-objects)
   nsrc=0; nfail=0
   for o in $objs; do
     nsrc=$((nsrc + 1))
-    "$W_CXX" -std=gnu++17 -I"$RAPI/win64" -I"$RINC" -DNDEBUG $W_FLAGS -Werror \
+    "$W_CXX" -std=gnu++17 -I"$RAPI/win64" -I"$RINC" -DNDEBUG $W_FLAGS -Wextra -Werror \
       -c "$ROOT/src/${o%.o}.cpp" -o "$W/$(echo "$o" | tr / _)" >> "$log" 2>&1 || nfail=$((nfail + 1))
   done
   if [ "$nfail" = 0 ] && [ "$nsrc" -gt 0 ]; then
-    w_detail+=("$nsrc sources (OBJECTS of src/Makevars.win) compiled by $("$W_CXX" --version | head -n 1 | sed 's/ (GCC)//') with $W_FLAGS -Werror")
+    w_detail+=("$nsrc sources (OBJECTS of $mk) compiled by $("$W_CXX" --version | head -n 1 | sed 's/ (GCC)//') with $W_FLAGS -Wextra -Werror")
   else
     w_ok=1; w_detail+=("$nfail of $nsrc sources FAILED to compile (or gave warnings)")
   fi
+  # zTal.dll linked as R's Windows build links it (share/make/winshlib.mk):
+  # with src/zTal-win.def; without one, R writes every global symbol of the
+  # objects (nm, R's SYMPAT) into a tmp.def, the planted fault below.  Every
+  # export is counted: the export address table and every exported name.
+  want=$(printf '%s\n' R_init_zTal $(sed -n 's/^ *CALLDEF(\([A-Za-z0-9_]*\),.*/\1/p' "$ROOT/src/registration/init.cpp") | sort | paste -sd ' ')
+  w_link() {  # w_link DEF: sets W_NEXP (exports) and W_NAMES (sorted names)
+    local pe n
+    W_NEXP=link-failed W_NAMES=""
+    rm -f "$W/zTal.dll"
+    (cd "$W" && "$W_CXX" -shared -static-libgcc -o zTal.dll "$1" ./*.o -L. -lR) >> "$log" 2>&1 || return 1
+    pe=$(x86_64-w64-mingw32-objdump -p "$W/zTal.dll")
+    n=$(sed -n 's/^[[:space:]]*Export Address Table[[:space:]]*\([0-9a-fA-F]*\)$/\1/p' <<< "$pe" | head -n 1)
+    W_NEXP=$(( 16#${n:-0} ))
+    W_NAMES=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' <<< "$pe" | sort | paste -sd ' ')
+  }
   if "$W_CC" -std=gnu11 -DR_DLL_BUILD -I"$RAPI/win64" -I"$RINC" -O2 -c "$RAPI/rapi.c" -o "$W/rapi.obj" >> "$log" 2>&1 &&
      "$W_CC" -shared -o "$W/R.dll" "$W/rapi.obj" -Wl,--out-implib,"$W/libR.dll.a" >> "$log" 2>&1 &&
-     (cd "$W" && "$W_CXX" -shared -static-libgcc -o zTal.dll ./*.o -L. -lR) >> "$log" 2>&1; then
-    exports=$(x86_64-w64-mingw32-objdump -p "$W/zTal.dll" | grep -cE '^[[:space:]]*\[ *[0-9]+\] (R_init_zTal|ztal_[a-z0-9_]+)$')
-    w_detail+=("zTal.dll links against a stand-in R.dll and exports R_init_zTal and $((exports - 1)) routines")
+     cp "$ROOT/src/zTal-win.def" "$W/" >> "$log" 2>&1 && w_link zTal-win.def; then
+    if [ "$W_NEXP" = 7 ] && [ "$W_NAMES" = "$want" ]; then
+      w_detail+=("zTal.dll (src/zTal-win.def, against a stand-in R.dll) exports exactly 7: $W_NAMES")
+    else
+      w_ok=1; w_detail+=("zTal.dll exports $W_NEXP, NOT the 7 of the routine table: $W_NAMES")
+    fi
+    { echo EXPORTS; x86_64-w64-mingw32-nm "$W"/*.o | sed -n 's/^.* [BCDRT] / /p' |
+        sed -e '/[.]refptr[.]/d' -e '/[.]weak[.]/d' | sed 's/[^ ][^ ]*/"&"/g'; } > "$W/tmp.def"
+    if w_link tmp.def && [ "$W_NEXP" != 7 ]; then
+      w_detail+=("planted fault, no def file: $W_NEXP exports, caught")
+    else
+      w_ok=1; w_detail+=("planted fault, no def file: $W_NEXP exports, NOT CAUGHT")
+    fi
   else
-    w_ok=1; w_detail+=("zTal.dll did NOT link")
+    w_ok=1; w_detail+=("zTal.dll did NOT link (or there is no src/zTal-win.def)")
   fi
   # The contraction guard under MinGW's GCC: no fused multiply-add in the
   # plain step under contracting flags, and some without the guard.
