@@ -36,15 +36,23 @@
 #   arm64             the same, cross-compiled for aarch64 with GCC and clang
 #                     (-O2, -O3 -ffp-contract=fast) and run under qemu-user:
 #                     outcomes identical to the x86-64 stand-in build's
+#   ppc64le           the same for ppc64le (GCC -O2, clang -O3
+#                     -ffp-contract=fast, also on the portable path), which
+#                     takes the generic pin; planted faults: the pin removed,
+#                     the guard removed; they must fuse and change outcomes
 #   portable          builds with ZTAL_PORTABLE_KERNELS (no vector extension,
 #                     no run-time kernel choice): the package in R (drift)
 #                     and the stand-in on x86-64 and arm64, all identical
 #   contraction       planted fault: the contraction guard removed, on clang
 #                     (x86-64) and on arm64 (GCC -O2, clang -O3
 #                     -ffp-contract=fast); the outcomes must change
-#   windows           every source compiled by MinGW-w64 (compile and link
-#                     only), no warning; no fused multiply-add in the plain
+#   windows           every source compiled by MinGW-w64, no warning under
+#                     -Wall -Wextra; zTal.dll linked with src/zTal-win.def as
+#                     R links it: exactly 7 exports (14 without the def file,
+#                     a planted fault); no fused multiply-add in the plain
 #                     step, and some once the guard is removed
+#   warnings          every source by GCC and clang at -O2 -Wall -Wextra: no
+#                     warning
 #   interrupts        every routine on a large input under setTimeLimit
 #                     stops at a poll, R goes on working, the next call is right
 #
@@ -93,10 +101,11 @@ T_START=$(date +%s)
 say() { printf '%s\n' "$*"; }
 
 # --- what the checks need from Debian ----------------------------------------
-# clang, the aarch64 cross compiler, qemu-user and MinGW-w64 (its win32
-# thread flavour only: the check needs no threads) are for the platform checks.
+# clang, the aarch64 and ppc64le cross compilers, qemu-user and MinGW-w64
+# (its win32 thread flavour only: the check needs no threads) are for the
+# platform checks.
 if ! tools/install-debian.sh r-base-dev r-cran-testthat r-cran-igraph valgrind binutils \
-     clang g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-win32; then
+     clang g++-aarch64-linux-gnu g++-powerpc64le-linux-gnu qemu-user g++-mingw-w64-x86-64-win32; then
   say "reliability: cannot install the Debian packages it needs"
   say "reliability: 0 passed, 1 failed"
   exit 1
@@ -439,11 +448,13 @@ fi
 # --- the routines outside R, on the stand-in for R's C API ------------------------
 # standin NAME ARCH CXX CC FLAGS...: builds the routines with the stand-in and
 # the driver (tools/reliability/rapi/build.sh), runs the driver over the case
-# file (under qemu-user for arm64) and sets SI_STATUS (the driver's exit
+# file (under qemu-user for arm64 and ppc64le) and sets SI_STATUS (the driver's exit
 # status; 0: every outcome identical to R's, protection balanced, no
 # warning), SI_COUNTS (calls and outcomes), SI_FUSED (fused multiply-add
-# instructions in the plain-step objects) and SI_OUT (the outcome lines).
-# ZTAL_NO_GUARD=1 in the environment builds without the contraction guard.
+# instructions in the plain-step objects), SI_FMA (those in the fused step's
+# object, its explicit std::fma) and SI_OUT (the outcome lines).
+# ZTAL_NO_GUARD=1 in the environment builds without the contraction guard,
+# ZTAL_NO_GUARD=pin without its pin.
 RAPI=tools/reliability/rapi
 A64_SYSROOT=/usr/aarch64-linux-gnu
 standin() {
@@ -455,6 +466,10 @@ standin() {
     od=aarch64-linux-gnu-objdump
     pat='[[:space:]](fmadd|fmsub|fnmadd|fnmsub|fmla|fmls)[[:space:]]'
     run=(qemu-aarch64 -L "$A64_SYSROOT")
+  elif [ "$arch" = ppc64le ]; then
+    od=powerpc64le-linux-gnu-objdump
+    pat='[[:space:]](f(n)?m(add|sub)s?\.?|x[sv](n)?m(add|sub)[am][ds]p)[[:space:]]'
+    run=(qemu-ppc64le -L /usr/powerpc64le-linux-gnu)
   fi
   SI_OUT=$WORK/standin-$name.out SI_STATUS=1 SI_COUNTS="" SI_FUSED=""
   : > "$SI_OUT"
@@ -473,6 +488,7 @@ standin() {
     n=$("$od" -d "$dir/src/distance/$f.o" 2>> "$log" | grep -cE "$pat") || n=0
     SI_FUSED=$((SI_FUSED + n))
   done
+  SI_FMA=$("$od" -d "$dir/src/distance/kernels_fused.o" 2>> "$log" | grep -cE "$pat") || SI_FMA=0
 }
 si_differ() { sed -n 's/^driver: .*; \([0-9]*\) differ from R.*/\1/p' "$SI_OUT" | tail -n 1; }
 # Lines of two runs that differ (the outcome lines, polls included).
@@ -519,6 +535,41 @@ if [ -n "$SI_REF" ]; then
   record arm64 "$A64_OK" "$(IFS=';'; echo "${A64_DETAIL[*]}" | sed 's/;/; /g') (aarch64, under qemu-user)"
 else
   record arm64 1 "no x86-64 stand-in outcomes to compare with"
+fi
+
+# ppc64le has no pin of its own: the kernels take the generic one (through
+# memory), and the portable path the volatile one.  Planted faults: the pin
+# removed (clang -ffp-contract=fast fuses across statements) and the whole
+# guard removed (GCC contracts by default where fused instructions exist).
+P8_GXX=powerpc64le-linux-gnu-g++ P8_GCC=powerpc64le-linux-gnu-gcc
+P8_CLANGXX="clang++ --target=powerpc64le-linux-gnu" P8_CLANG="clang --target=powerpc64le-linux-gnu"
+begin "ppc64le"
+if [ -n "$SI_REF" ]; then
+  P8_OK=0; P8_DETAIL=()
+  for b in "GCC -O2|p8-gcc-o2|$P8_GXX|$P8_GCC|-O2|0" \
+           "clang -O3 -ffp-contract=fast|p8-clang-o3|$P8_CLANGXX|$P8_CLANG|-O3 -ffp-contract=fast|0" \
+           "clang -O3 -ffp-contract=fast -DZTAL_PORTABLE_KERNELS|p8-clang-o3-p|$P8_CLANGXX|$P8_CLANG|-O3 -ffp-contract=fast -DZTAL_PORTABLE_KERNELS|0" \
+           "clang -O3 -ffp-contract=fast, pin removed|ng-p8-clang-o3|$P8_CLANGXX|$P8_CLANG|-O3 -ffp-contract=fast|pin" \
+           "GCC -O2, guard removed|ng-p8-gcc-o2|$P8_GXX|$P8_GCC|-O2|1"; do
+    IFS='|' read -r label name cxx cc flags fault <<< "$b"
+    # shellcheck disable=SC2086
+    ZTAL_NO_GUARD=$fault standin "$name" ppc64le "$cxx" "$cc" $flags
+    n=$(si_differ)
+    if [ "$fault" = 0 ]; then
+      if [ "$SI_STATUS" = 0 ] && [ "$SI_FUSED" = 0 ] && [ "$SI_FMA" -gt 0 ] && si_compare "$SI_REF" "$SI_OUT"; then
+        P8_DETAIL+=("$label: $SI_COUNTS identical, $SI_FUSED fused multiply-adds in the plain step ($SI_FMA in the fused step)")
+      else
+        P8_OK=1; P8_DETAIL+=("$label: $SI_COUNTS, exit $SI_STATUS, ${n:-?} differ from R, $SI_FUSED fused in the plain step ($SI_FMA in the fused), DIFFERENT")
+      fi
+    elif [ -n "$n" ] && [ "$n" -gt 0 ] && [ "$SI_FUSED" -gt 0 ]; then
+      P8_DETAIL+=("$label: caught, $n outcomes changed, $SI_FUSED fused multiply-adds in the plain step")
+    else
+      P8_OK=1; P8_DETAIL+=("$label: NOT CAUGHT (${n:-no} outcomes changed, ${SI_FUSED:-?} fused)")
+    fi
+  done
+  record ppc64le "$P8_OK" "$(IFS=';'; echo "${P8_DETAIL[*]}" | sed 's/;/; /g') (under qemu-user)"
+else
+  record ppc64le 1 "no x86-64 stand-in outcomes to compare with"
 fi
 
 begin "portable"
