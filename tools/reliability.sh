@@ -53,6 +53,8 @@
 #                     step, and some once the guard is removed
 #   warnings          every source by GCC and clang at -O2 -Wall -Wextra: no
 #                     warning
+#   pages             the page advice with 4, 16 and 64 KiB pages (sysconf
+#                     and madvise wrapped): ranges aligned to what it answers
 #   interrupts        every routine on a large input under setTimeLimit
 #                     stops at a poll, R goes on working, the next call is right
 #
@@ -726,6 +728,17 @@ own=$(grep -c -E "^$(dirname "$(g++ -print-libgcc-file-name)")/include/[^:]*:[0-
 n=$(( $(grep -c ' warning: ' "$log") - own ))
 [ "$st" = 0 ] && [ "$n" = 0 ]
 record warnings $? "$(echo $objs | wc -w) sources by GCC $(g++ -dumpversion) and clang $(clang++ -dumpversion) at -O2 -Wall -Wextra: $n warnings ($own in GCC's own headers)" "$log"
+
+# --- pages: the page advice under 4, 16 and 64 KiB pages ------------------------
+# tools/reliability/pages.cpp, linked with sysconf and madvise wrapped.
+begin "pages"
+log=$LOGS/pages.log
+if g++ -std=gnu++17 -O2 -Wall -Wextra -I"$RINC" tools/reliability/pages.cpp -o "$WORK/pages" \
+     -Wl,--wrap=sysconf,--wrap=madvise > "$log" 2>&1 && "$WORK/pages" >> "$log" 2>&1; then
+  record pages 0 "advised ranges aligned to 4, 16 and 64 KiB pages and 2, 32 and 512 MiB huge pages as sysconf answers, 4 KiB where it answers nonsense: $(tail -n 1 "$log" | sed 's/^pages: //') checks" "$log"
+else
+  record pages 1 "$(tail -n 1 "$log")" "$log"
+fi
 
 # --- interrupts ------------------------------------------------------------------------
 begin "interrupts"
