@@ -36,15 +36,25 @@
 #   arm64             the same, cross-compiled for aarch64 with GCC and clang
 #                     (-O2, -O3 -ffp-contract=fast) and run under qemu-user:
 #                     outcomes identical to the x86-64 stand-in build's
+#   ppc64le           the same for ppc64le (GCC -O2, clang -O3
+#                     -ffp-contract=fast, also on the portable path), which
+#                     takes the generic pin; planted faults: the pin removed,
+#                     the guard removed; they must fuse and change outcomes
 #   portable          builds with ZTAL_PORTABLE_KERNELS (no vector extension,
 #                     no run-time kernel choice): the package in R (drift)
 #                     and the stand-in on x86-64 and arm64, all identical
 #   contraction       planted fault: the contraction guard removed, on clang
 #                     (x86-64) and on arm64 (GCC -O2, clang -O3
 #                     -ffp-contract=fast); the outcomes must change
-#   windows           every source compiled by MinGW-w64 (compile and link
-#                     only), no warning; no fused multiply-add in the plain
+#   windows           every source compiled by MinGW-w64, no warning under
+#                     -Wall -Wextra; zTal.dll linked with src/zTal-win.def as
+#                     R links it: exactly 7 exports (14 without the def file,
+#                     a planted fault); no fused multiply-add in the plain
 #                     step, and some once the guard is removed
+#   warnings          every source by GCC and clang at -O2 -Wall -Wextra: no
+#                     warning
+#   pages             the page advice with 4, 16 and 64 KiB pages (sysconf
+#                     and madvise wrapped): ranges aligned to what it answers
 #   interrupts        every routine on a large input under setTimeLimit
 #                     stops at a poll, R goes on working, the next call is right
 #
@@ -93,10 +103,11 @@ T_START=$(date +%s)
 say() { printf '%s\n' "$*"; }
 
 # --- what the checks need from Debian ----------------------------------------
-# clang, the aarch64 cross compiler, qemu-user and MinGW-w64 (its win32
-# thread flavour only: the check needs no threads) are for the platform checks.
+# clang, the aarch64 and ppc64le cross compilers, qemu-user and MinGW-w64
+# (its win32 thread flavour only: the check needs no threads) are for the
+# platform checks.
 if ! tools/install-debian.sh r-base-dev r-cran-testthat r-cran-igraph valgrind binutils \
-     clang g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-win32; then
+     clang g++-aarch64-linux-gnu g++-powerpc64le-linux-gnu qemu-user g++-mingw-w64-x86-64-win32; then
   say "reliability: cannot install the Debian packages it needs"
   say "reliability: 0 passed, 1 failed"
   exit 1
@@ -439,11 +450,13 @@ fi
 # --- the routines outside R, on the stand-in for R's C API ------------------------
 # standin NAME ARCH CXX CC FLAGS...: builds the routines with the stand-in and
 # the driver (tools/reliability/rapi/build.sh), runs the driver over the case
-# file (under qemu-user for arm64) and sets SI_STATUS (the driver's exit
+# file (under qemu-user for arm64 and ppc64le) and sets SI_STATUS (the driver's exit
 # status; 0: every outcome identical to R's, protection balanced, no
 # warning), SI_COUNTS (calls and outcomes), SI_FUSED (fused multiply-add
-# instructions in the plain-step objects) and SI_OUT (the outcome lines).
-# ZTAL_NO_GUARD=1 in the environment builds without the contraction guard.
+# instructions in the plain-step objects), SI_FMA (those in the fused step's
+# object, its explicit std::fma) and SI_OUT (the outcome lines).
+# ZTAL_NO_GUARD=1 in the environment builds without the contraction guard,
+# ZTAL_NO_GUARD=pin without its pin.
 RAPI=tools/reliability/rapi
 A64_SYSROOT=/usr/aarch64-linux-gnu
 standin() {
@@ -455,6 +468,10 @@ standin() {
     od=aarch64-linux-gnu-objdump
     pat='[[:space:]](fmadd|fmsub|fnmadd|fnmsub|fmla|fmls)[[:space:]]'
     run=(qemu-aarch64 -L "$A64_SYSROOT")
+  elif [ "$arch" = ppc64le ]; then
+    od=powerpc64le-linux-gnu-objdump
+    pat='[[:space:]](f(n)?m(add|sub)s?\.?|x[sv](n)?m(add|sub)[am][ds]p)[[:space:]]'
+    run=(qemu-ppc64le -L /usr/powerpc64le-linux-gnu)
   fi
   SI_OUT=$WORK/standin-$name.out SI_STATUS=1 SI_COUNTS="" SI_FUSED=""
   : > "$SI_OUT"
@@ -473,6 +490,7 @@ standin() {
     n=$("$od" -d "$dir/src/distance/$f.o" 2>> "$log" | grep -cE "$pat") || n=0
     SI_FUSED=$((SI_FUSED + n))
   done
+  SI_FMA=$("$od" -d "$dir/src/distance/kernels_fused.o" 2>> "$log" | grep -cE "$pat") || SI_FMA=0
 }
 si_differ() { sed -n 's/^driver: .*; \([0-9]*\) differ from R.*/\1/p' "$SI_OUT" | tail -n 1; }
 # Lines of two runs that differ (the outcome lines, polls included).
@@ -519,6 +537,41 @@ if [ -n "$SI_REF" ]; then
   record arm64 "$A64_OK" "$(IFS=';'; echo "${A64_DETAIL[*]}" | sed 's/;/; /g') (aarch64, under qemu-user)"
 else
   record arm64 1 "no x86-64 stand-in outcomes to compare with"
+fi
+
+# ppc64le has no pin of its own: the kernels take the generic one (through
+# memory), and the portable path the volatile one.  Planted faults: the pin
+# removed (clang -ffp-contract=fast fuses across statements) and the whole
+# guard removed (GCC contracts by default where fused instructions exist).
+P8_GXX=powerpc64le-linux-gnu-g++ P8_GCC=powerpc64le-linux-gnu-gcc
+P8_CLANGXX="clang++ --target=powerpc64le-linux-gnu" P8_CLANG="clang --target=powerpc64le-linux-gnu"
+begin "ppc64le"
+if [ -n "$SI_REF" ]; then
+  P8_OK=0; P8_DETAIL=()
+  for b in "GCC -O2|p8-gcc-o2|$P8_GXX|$P8_GCC|-O2|0" \
+           "clang -O3 -ffp-contract=fast|p8-clang-o3|$P8_CLANGXX|$P8_CLANG|-O3 -ffp-contract=fast|0" \
+           "clang -O3 -ffp-contract=fast -DZTAL_PORTABLE_KERNELS|p8-clang-o3-p|$P8_CLANGXX|$P8_CLANG|-O3 -ffp-contract=fast -DZTAL_PORTABLE_KERNELS|0" \
+           "clang -O3 -ffp-contract=fast, pin removed|ng-p8-clang-o3|$P8_CLANGXX|$P8_CLANG|-O3 -ffp-contract=fast|pin" \
+           "GCC -O2, guard removed|ng-p8-gcc-o2|$P8_GXX|$P8_GCC|-O2|1"; do
+    IFS='|' read -r label name cxx cc flags fault <<< "$b"
+    # shellcheck disable=SC2086
+    ZTAL_NO_GUARD=$fault standin "$name" ppc64le "$cxx" "$cc" $flags
+    n=$(si_differ)
+    if [ "$fault" = 0 ]; then
+      if [ "$SI_STATUS" = 0 ] && [ "$SI_FUSED" = 0 ] && [ "$SI_FMA" -gt 0 ] && si_compare "$SI_REF" "$SI_OUT"; then
+        P8_DETAIL+=("$label: $SI_COUNTS identical, $SI_FUSED fused multiply-adds in the plain step ($SI_FMA in the fused step)")
+      else
+        P8_OK=1; P8_DETAIL+=("$label: $SI_COUNTS, exit $SI_STATUS, ${n:-?} differ from R, $SI_FUSED fused in the plain step ($SI_FMA in the fused), DIFFERENT")
+      fi
+    elif [ -n "$n" ] && [ "$n" -gt 0 ] && [ "$SI_FUSED" -gt 0 ]; then
+      P8_DETAIL+=("$label: caught, $n outcomes changed, $SI_FUSED fused multiply-adds in the plain step")
+    else
+      P8_OK=1; P8_DETAIL+=("$label: NOT CAUGHT (${n:-no} outcomes changed, ${SI_FUSED:-?} fused)")
+    fi
+  done
+  record ppc64le "$P8_OK" "$(IFS=';'; echo "${P8_DETAIL[*]}" | sed 's/;/; /g') (under qemu-user)"
+else
+  record ppc64le 1 "no x86-64 stand-in outcomes to compare with"
 fi
 
 begin "portable"
@@ -585,26 +638,53 @@ log=$LOGS/windows.log
 rm -rf "$W"; mkdir -p "$W"; : > "$log"
 w_ok=0; w_detail=()
 if command -v "$W_CXX" > /dev/null 2>&1; then
-  objs=$(printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS)\n' "$ROOT/src/Makevars.win" |
+  # R for Windows reads src/Makevars.win where there is one, else src/Makevars.
+  mk=src/Makevars.win; [ -f "$ROOT/$mk" ] || mk=src/Makevars
+  objs=$(printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS)\n' "$ROOT/$mk" |
          make -s -f - ztal-print-objects)
   nsrc=0; nfail=0
   for o in $objs; do
     nsrc=$((nsrc + 1))
-    "$W_CXX" -std=gnu++17 -I"$RAPI/win64" -I"$RINC" -DNDEBUG $W_FLAGS -Werror \
+    "$W_CXX" -std=gnu++17 -I"$RAPI/win64" -I"$RINC" -DNDEBUG $W_FLAGS -Wextra -Werror \
       -c "$ROOT/src/${o%.o}.cpp" -o "$W/$(echo "$o" | tr / _)" >> "$log" 2>&1 || nfail=$((nfail + 1))
   done
   if [ "$nfail" = 0 ] && [ "$nsrc" -gt 0 ]; then
-    w_detail+=("$nsrc sources (OBJECTS of src/Makevars.win) compiled by $("$W_CXX" --version | head -n 1 | sed 's/ (GCC)//') with $W_FLAGS -Werror")
+    w_detail+=("$nsrc sources (OBJECTS of $mk) compiled by $("$W_CXX" --version | head -n 1 | sed 's/ (GCC)//') with $W_FLAGS -Wextra -Werror")
   else
     w_ok=1; w_detail+=("$nfail of $nsrc sources FAILED to compile (or gave warnings)")
   fi
+  # zTal.dll linked as R's Windows build links it (share/make/winshlib.mk):
+  # with src/zTal-win.def; without one, R writes every global symbol of the
+  # objects (nm, R's SYMPAT) into a tmp.def, the planted fault below.  Every
+  # export is counted: the export address table and every exported name.
+  want=$(printf '%s\n' R_init_zTal $(sed -n 's/^ *CALLDEF(\([A-Za-z0-9_]*\),.*/\1/p' "$ROOT/src/registration/init.cpp") | sort | paste -sd ' ')
+  w_link() {  # w_link DEF: sets W_NEXP (exports) and W_NAMES (sorted names)
+    local pe n
+    W_NEXP=link-failed W_NAMES=""
+    rm -f "$W/zTal.dll"
+    (cd "$W" && "$W_CXX" -shared -static-libgcc -o zTal.dll "$1" ./*.o -L. -lR) >> "$log" 2>&1 || return 1
+    pe=$(x86_64-w64-mingw32-objdump -p "$W/zTal.dll")
+    n=$(sed -n 's/^[[:space:]]*Export Address Table[[:space:]]*\([0-9a-fA-F]*\)$/\1/p' <<< "$pe" | head -n 1)
+    W_NEXP=$(( 16#${n:-0} ))
+    W_NAMES=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' <<< "$pe" | sort | paste -sd ' ')
+  }
   if "$W_CC" -std=gnu11 -DR_DLL_BUILD -I"$RAPI/win64" -I"$RINC" -O2 -c "$RAPI/rapi.c" -o "$W/rapi.obj" >> "$log" 2>&1 &&
      "$W_CC" -shared -o "$W/R.dll" "$W/rapi.obj" -Wl,--out-implib,"$W/libR.dll.a" >> "$log" 2>&1 &&
-     (cd "$W" && "$W_CXX" -shared -static-libgcc -o zTal.dll ./*.o -L. -lR) >> "$log" 2>&1; then
-    exports=$(x86_64-w64-mingw32-objdump -p "$W/zTal.dll" | grep -cE '^[[:space:]]*\[ *[0-9]+\] (R_init_zTal|ztal_[a-z0-9_]+)$')
-    w_detail+=("zTal.dll links against a stand-in R.dll and exports R_init_zTal and $((exports - 1)) routines")
+     cp "$ROOT/src/zTal-win.def" "$W/" >> "$log" 2>&1 && w_link zTal-win.def; then
+    if [ "$W_NEXP" = 7 ] && [ "$W_NAMES" = "$want" ]; then
+      w_detail+=("zTal.dll (src/zTal-win.def, against a stand-in R.dll) exports exactly 7: $W_NAMES")
+    else
+      w_ok=1; w_detail+=("zTal.dll exports $W_NEXP, NOT the 7 of the routine table: $W_NAMES")
+    fi
+    { echo EXPORTS; x86_64-w64-mingw32-nm "$W"/*.o | sed -n 's/^.* [BCDRT] / /p' |
+        sed -e '/[.]refptr[.]/d' -e '/[.]weak[.]/d' | sed 's/[^ ][^ ]*/"&"/g'; } > "$W/tmp.def"
+    if w_link tmp.def && [ "$W_NEXP" != 7 ]; then
+      w_detail+=("planted fault, no def file: $W_NEXP exports, caught")
+    else
+      w_ok=1; w_detail+=("planted fault, no def file: $W_NEXP exports, NOT CAUGHT")
+    fi
   else
-    w_ok=1; w_detail+=("zTal.dll did NOT link")
+    w_ok=1; w_detail+=("zTal.dll did NOT link (or there is no src/zTal-win.def)")
   fi
   # The contraction guard under MinGW's GCC: no fused multiply-add in the
   # plain step under contracting flags, and some without the guard.
@@ -627,6 +707,38 @@ else
   w_ok=1; w_detail+=("no MinGW-w64 compiler")
 fi
 record windows "$w_ok" "$(IFS=';'; echo "${w_detail[*]}" | sed 's/;/; /g')" "$log"
+
+# --- warnings: every source under -Wall -Wextra ----------------------------------
+# GCC's own intrinsic headers are not ours: GCC 12 reports its
+# _mm512_undefined_pd() (`__m512d __Y = __Y;`) as maybe uninitialised where a
+# gather is inlined; warnings located in the compiler's headers are counted
+# apart and do not fail the check.
+begin "warnings"
+log=$LOGS/warnings.log
+: > "$log"
+objs=$(printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS)\n' "$ROOT/src/Makevars" | make -s -f - ztal-print-objects)
+RINC=$(R CMD config --cppflags | sed -n 's/^-I *//p' | tr -d '"')
+for o in $objs; do
+  for c in g++ clang++; do
+    printf '%s -std=gnu++17 -I"%s" -DNDEBUG -fpic -O2 -Wall -Wextra -c "%s" -o /dev/null\n' "$c" "$RINC" "src/${o%.o}.cpp"
+  done
+done | tr '\n' '\0' | xargs -0 -n 1 -P 2 sh -c 'eval "$1"' sh >> "$log" 2>&1
+st=$?
+own=$(grep -c -E "^$(dirname "$(g++ -print-libgcc-file-name)")/include/[^:]*:[0-9]+:[0-9]+: warning:" "$log") || own=0
+n=$(( $(grep -c ' warning: ' "$log") - own ))
+[ "$st" = 0 ] && [ "$n" = 0 ]
+record warnings $? "$(echo $objs | wc -w) sources by GCC $(g++ -dumpversion) and clang $(clang++ -dumpversion) at -O2 -Wall -Wextra: $n warnings ($own in GCC's own headers)" "$log"
+
+# --- pages: the page advice under 4, 16 and 64 KiB pages ------------------------
+# tools/reliability/pages.cpp, linked with sysconf and madvise wrapped.
+begin "pages"
+log=$LOGS/pages.log
+if g++ -std=gnu++17 -O2 -Wall -Wextra -I"$RINC" tools/reliability/pages.cpp -o "$WORK/pages" \
+     -Wl,--wrap=sysconf,--wrap=madvise > "$log" 2>&1 && "$WORK/pages" >> "$log" 2>&1; then
+  record pages 0 "advised ranges aligned to 4, 16 and 64 KiB pages and 2, 32 and 512 MiB huge pages as sysconf answers, 4 KiB where it answers nonsense: $(tail -n 1 "$log" | sed 's/^pages: //') checks" "$log"
+else
+  record pages 1 "$(tail -n 1 "$log")" "$log"
+fi
 
 # --- interrupts ------------------------------------------------------------------------
 begin "interrupts"

@@ -17,7 +17,7 @@ extern "C" attribute_visible SEXP ztal_dist_exact(SEXP x, SEXP n_, SEXP d_) {
       XLENGTH(x) != (R_xlen_t)n * (R_xlen_t)d)
     Rf_error("Invalid finite distance input");
 
-  const double *px = REAL(x);
+  const double *px = REAL_RO(x);
   const R_xlen_t len = XLENGTH(x);
   for (R_xlen_t e = 0; e < len; ++e)
     if (!R_finite(px[e])) Rf_error("Distance fast path requires finite data");

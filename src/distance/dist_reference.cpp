@@ -30,7 +30,7 @@ extern "C" attribute_visible SEXP ztal_dist_reference(SEXP x, SEXP n_, SEXP d_,
     ++nprot;
   }
 
-  const double *px = REAL(x);
+  const double *px = REAL_RO(x);
   const R_xlen_t len = XLENGTH(x);
   for (R_xlen_t e = 0; e < len; ++e) {
     if (!R_finite(px[e])) {

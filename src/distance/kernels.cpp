@@ -18,8 +18,9 @@
 //
 // ZTAL_PORTABLE_KERNELS, a build switch for testing only (never set by the
 // package's Makevars), makes every compiler take the portable path that
-// compilers without the extension take: scalar groups here, and no run-time
-// choice of wider kernels (cpu_features.h).  The reliability gates build
+// compilers without the extension take: scalar groups here, no run-time
+// choice of wider kernels (cpu_features.h), and the pin through a volatile
+// copy (strict_fp.h).  The reliability gates build
 // with it to show that the path gives the same bits.
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(ZTAL_PORTABLE_KERNELS)
 #define ZTAL_HAVE_V2D 1

@@ -23,16 +23,33 @@
 #pragma STDC FP_CONTRACT OFF
 #endif
 
-// ZTAL_ROUNDED(v) pins v in a register as the rounded double (or vector of
-// doubles) it is, so that not even a compiler told to contract across
-// statements (clang's -ffp-contract=fast ignores the pragma above) can fuse
-// the product it holds into the following addition.  It emits no code.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+// ZTAL_ROUNDED(v) pins v as the rounded double (or vector of doubles) it
+// is, so that not even a compiler told to contract across statements
+// (clang's -ffp-contract=fast ignores the pragma above) can fuse the product
+// it holds into the following addition: after the pin, v is a value the
+// compiler cannot see into.  On x86-64 and aarch64 an empty asm pins v in
+// the register it is in and emits no code.  On any other processor GCC and
+// clang pin it through memory: v is stored, the empty asm may have changed
+// it, v is loaded again; that works for every type (doubles and the vector
+// types of the kernels alike) and costs a store and a load.  Other
+// compilers, and the portable path (ZTAL_PORTABLE_KERNELS, see kernels.cpp),
+// take v through a volatile copy, which the compiler must write and read
+// back.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(ZTAL_PORTABLE_KERNELS)
+#if defined(__x86_64__)
 #define ZTAL_ROUNDED(v) __asm__("" : "+v"(v))
-#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
+#elif defined(__aarch64__)
 #define ZTAL_ROUNDED(v) __asm__("" : "+w"(v))
 #else
-#define ZTAL_ROUNDED(v) ((void)0)
+#define ZTAL_ROUNDED(v) __asm__("" : "+m"(v))
+#endif
+#else
+template <typename T>
+static inline void ztal_rounded(T &v) {
+  volatile T pinned = v;
+  v = pinned;
+}
+#define ZTAL_ROUNDED(v) ztal_rounded(v)
 #endif
 
 #endif

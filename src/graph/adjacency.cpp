@@ -60,8 +60,8 @@ extern "C" attribute_visible SEXP ztal_adjacency(SEXP edges, SEXP n_) {
   std::memset(degree, 0, (size_t)n * sizeof(int));
 
   if (m > 0) {
-    if (is_int) count_degrees(INTEGER(edges), INTEGER(edges) + m, m, n, degree);
-    else count_degrees(REAL(edges), REAL(edges) + m, m, n, degree);
+    if (is_int) count_degrees(INTEGER_RO(edges), INTEGER_RO(edges) + m, m, n, degree);
+    else count_degrees(REAL_RO(edges), REAL_RO(edges) + m, m, n, degree);
   }
 
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
@@ -71,8 +71,8 @@ extern "C" attribute_visible SEXP ztal_adjacency(SEXP edges, SEXP n_) {
   for (int v = 0; v < n; ++v) next[v] = REAL(VECTOR_ELT(out, v));
 
   if (m > 0) {
-    if (is_int) fill_lists(INTEGER(edges), INTEGER(edges) + m, m, next);
-    else fill_lists(REAL(edges), REAL(edges) + m, m, next);
+    if (is_int) fill_lists(INTEGER_RO(edges), INTEGER_RO(edges) + m, m, next);
+    else fill_lists(REAL_RO(edges), REAL_RO(edges) + m, m, next);
   }
 
   UNPROTECT(1);

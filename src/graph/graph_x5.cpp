@@ -35,7 +35,7 @@ extern "C" attribute_visible SEXP ztal_graph_x5(SEXP n_, SEXP edges) {
   if (XLENGTH(edges) > (R_xlen_t)4294967295LL) return R_NilValue;
 
   const int m = (int)(XLENGTH(edges) / 2);
-  const int *ea = INTEGER(edges);
+  const int *ea = INTEGER_RO(edges);
   const int *eb = ea + m;
 
   int *degree = (int *)R_alloc(n, sizeof(int));
@@ -79,8 +79,10 @@ extern "C" attribute_visible SEXP ztal_graph_x5(SEXP n_, SEXP edges) {
     for (int p = ub; p < ue; ++p) {
       // The runs of later out-neighbours lie at random places: ask for them
       // early, the start entry two steps ahead and the run one step ahead.
-      if (p + 2 < ue) prefetch(start + out[p + 2]);
-      if (p + 1 < ue) prefetch(out + start[out[p + 1]]);
+      // (p < ue - 2, not p + 2 < ue: p + 2 would pass the int range when a
+      // run ends at row 2^31 - 1; ue >= 1 here, so ue - 2 cannot.)
+      if (p < ue - 2) prefetch(start + out[p + 2]);
+      if (p < ue - 1) prefetch(out + start[out[p + 1]]);
       const int v = out[p];
       // Triangles through u -> v, counted without a branch per candidate;
       // the limit test over the whole run of v gives the same outcome as a

@@ -82,7 +82,7 @@ extern "C" attribute_visible SEXP ztal_mst_exact(SEXP dist, SEXP n_, SEXP k_) {
   unsigned char *mask = (unsigned char *)mst_scratch(N * N, 1);
   std::memset(mask, 0, (size_t)(N * N));
 
-  fill_from_dist(REAL(dist), N, w);
+  fill_from_dist(REAL_RO(dist), N, w);
 
   mst_build_layers(n, k, w, mask);
 

@@ -58,7 +58,7 @@ extern "C" attribute_visible SEXP ztal_mst_matrix(SEXP dmat, SEXP n_, SEXP k_) {
   unsigned char *mask = (unsigned char *)mst_scratch(N * N, 1);
   std::memset(mask, 0, (size_t)(N * N));
 
-  fill_transposed(REAL(dmat), N, w);
+  fill_transposed(REAL_RO(dmat), N, w);
 
   mst_build_layers(n, k, w, mask);
 

@@ -15,20 +15,29 @@
 
 // Prepares a block of several megabytes of fresh memory for being written
 // in full.  Large blocks come from the kernel as untouched pages, and on a
-// virtual machine every first touch of a 4 KiB page is a fault that costs
-// microseconds.  On Linux the kernel is asked (1) to back the 2 MiB-aligned
-// interior with transparent huge pages, which the layer builder also needs:
-// it reads one column per step, a different one each time, and would miss
-// the TLB on nearly every column with small pages; and (2) to fault in the
-// whole block at once, huge pages and the 4 KiB pages at its two ends alike,
-// in one call instead of one fault per page.  Advice only: no value changes
-// (the pages read as zeros either way, and every byte is written after), and
-// where the kernel refuses or does not know the advice, nothing happens.
+// virtual machine every first touch of a page is a fault that costs
+// microseconds.  On Linux the kernel is asked (1) to back the interior of
+// the block that is aligned to huge pages (result_pages.h) with transparent
+// huge pages, which the layer builder also needs: it reads one column per
+// step, a different one each time, and would miss the TLB on nearly every
+// column with small pages; and (2) to fault in the whole block at once, huge
+// pages and the small pages at its two ends alike, in one call instead of
+// one fault per page.  Advice only: no value changes (the pages read as
+// zeros either way, and every byte is written after), and where the kernel
+// refuses or does not know the advice, nothing happens.  Blocks under 8 MiB
+// are left alone.
 inline void mst_prepare_fresh(void *block, size_t bytes) {
-  if (bytes < 4 * ZTAL_HUGE_PAGE) return;
+#if defined(__linux__)
+  if (bytes < ((size_t)8 << 20)) return;
+  const page_sizes ps = system_page_sizes();
   const uintptr_t begin = (uintptr_t)block, end = begin + bytes;
-  advise_huge_range(huge_page_up(begin), huge_page_down(end));
-  populate_range(begin, end);
+  uintptr_t b, e;
+  if (whole_units(begin, end, ps.huge, &b, &e)) advise_huge_range(b, e);
+  populate_range(begin, end, ps.page);
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }
 
 // The n-by-n working matrix and edge mask, from R_alloc like all scratch.

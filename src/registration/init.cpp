@@ -14,7 +14,10 @@ SEXP ztal_dist_reference(SEXP x, SEXP n, SEXP d, SEXP use_fma, SEXP row_major);
 SEXP ztal_mst_matrix(SEXP dmat, SEXP n, SEXP k);
 }
 
-#define CALLDEF(name, n) {#name, (DL_FUNC)&name, n}
+// Through void (*)(void), the type that converts to and from every function
+// pointer type without a -Wcast-function-type warning; .Call calls each
+// entry with its registered number of SEXP arguments.
+#define CALLDEF(name, n) {#name, (DL_FUNC)(void (*)(void))&name, n}
 
 static const R_CallMethodDef CallEntries[] = {
     CALLDEF(ztal_mst_exact, 3),

@@ -159,16 +159,23 @@ test_that("the wide and fused kernels round as their step says, at every positio
   }
 })
 
-test_that("a wide kernel ran above (marks a processor where only the two-lane one can)", {
-  # Which kernel runs cannot be seen in the values, by design; this only
-  # makes a CI log show, as a skip, that the processor had no wide vectors.
+# Which kernel runs cannot be seen in the values, by design; these only make
+# a test log show, as a skip, that the processor lacked a width, so that the
+# tests above passing there is not read as coverage of that kernel.
+cpu_flags <- function() {
   info <- tryCatch(readLines("/proc/cpuinfo", warn = FALSE), error = function(e) character(0))
-  flags <- strsplit(sub("^[^:]*:", "", grep("^flags", info, value = TRUE)[1]), "[[:space:]]+")[[1]]
-  skip_if(is.na(flags[1]), "processor flags not readable here")
-  skip_if_not(R.version$arch == "x86_64" && "avx" %in% flags,
-              "no AVX: the tests above ran the two-lane kernel only")
-  expect_true("avx" %in% flags)
-})
+  strsplit(sub("^[^:]*:", "", grep("^flags", info, value = TRUE)[1]), "[[:space:]]+")[[1]]
+}
+for (width in list(c("avx", "4-lane (AVX)", "the two-lane kernel only"),
+                   c("avx512f", "8-lane (AVX-512F)", "no 8-lane kernel"))) {
+  test_that(sprintf("the %s kernel ran above (a skip marks a processor without it)", width[2]), {
+    flags <- cpu_flags()
+    skip_if(is.na(flags[1]), "processor flags not readable here")
+    skip_if_not(R.version$arch == "x86_64" && width[1] %in% flags,
+                sprintf("no %s: the tests above ran %s", toupper(width[1]), width[3]))
+    expect_true(width[1] %in% flags)
+  })
+}
 
 test_that("n = 5 runs one group of four and single pairs, all by the pair rule", {
   set.seed(5)

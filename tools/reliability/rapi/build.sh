@@ -14,9 +14,12 @@
 # ZTAL_NO_GUARD=1 builds a planted fault: src/distance/strict_fp.h replaced by
 # a header that keeps its macro but switches nothing off, so that the
 # compiler may contract the plain step into fused multiply-adds.
+# ZTAL_NO_GUARD=pin removes the pin only (ZTAL_ROUNDED does nothing; the
+# pragmas stay), which a compiler that contracts across statements
+# (clang -ffp-contract=fast) fuses.
 # ZTAL_RINC overrides the directory of R's headers.
 set -eu
-[ $# -ge 3 ] || { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ $# -ge 3 ] || { sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 out=$1 cxx=$2 cc=$3
 shift 3
 flags="$*"
@@ -37,6 +40,9 @@ if [ "${ZTAL_NO_GUARD:-0}" = 1 ]; then
 #define ZTAL_ROUNDED(v) ((void)0)
 #endif
 EOF
+elif [ "${ZTAL_NO_GUARD:-0}" = pin ]; then
+  sed 's/^#define ZTAL_ROUNDED(v) .*/#define ZTAL_ROUNDED(v) ((void)0)/' \
+    "$root/src/distance/strict_fp.h" > "$out/src/distance/strict_fp.h"
 fi
 
 objects=$(printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS)\n' \
