@@ -63,10 +63,7 @@ namespace {
 // reads a column that was last touched about a layer ago and is in main
 // memory; the hardware's own prefetch does not run far enough ahead of a
 // loop with this much work per cache line, nor across 4 KiB boundaries.
-#ifndef ZTAL_MST_AHEAD
-#define ZTAL_MST_AHEAD 256
-#endif
-const int kAhead = ZTAL_MST_AHEAD;
+const int kAhead = 256;
 
 // The state of the candidates, in vertex order: the pass reads the newest
 // vertex's column front to back and the arrays alongside it, with no gather.
@@ -98,7 +95,10 @@ inline void merge_min(double lb, double lbp, double *b, double *bp) {
 
 // Vertices lo .. hi-1 one at a time: strict relaxation (a weight equal to the
 // key keeps the earlier parent; a NaN key fails the test), then the
-// selection.
+// selection.  Each vertex passes through two tests that are rarely true
+// (a NaN key fails both), so that tree vertices, spread at random among
+// the candidates, cost no mispredicted branch.  (A prefetch here costs more
+// than it saves: the loop is bound by its own instructions.)
 inline void pass_plain(const double *col, double *key, int *parent,
                        const double *pos, int lo, int hi, int u, double *b,
                        double *bp) {
@@ -111,11 +111,11 @@ inline void pass_plain(const double *col, double *key, int *parent,
       key[v] = w;
       parent[v] = u;
     }
-    if (kv < best) {
-      best = kv;
-      at = pos[v];
-    } else if (kv == best && pos[v] > at) {
-      at = pos[v];
+    if (kv <= best) {
+      if (kv < best || pos[v] > at) {
+        best = kv;
+        at = pos[v];
+      }
     }
   }
   *b = best;
@@ -124,61 +124,74 @@ inline void pass_plain(const double *col, double *key, int *parent,
 
 // The vector passes below follow one pattern per group of lanes:
 //   w = column, k0 = key;  lower = w < k0 (false for a NaN key)
-//   k = min(w, k0): w where lower, else k0 (x86's min returns its second
-//       operand when the first comparison fails, so a NaN key stays)
-//   where some lane is lower: store k, set those lanes' parents to u
-//   lt = k < b;  b = min(k, b);  eq = k == b (false for NaN)
-//   bp = p where lt;  bp = max(bp, p) where eq
+//   k = w where lower, else k0 (x86's min(w, k0) does exactly this: it
+//       returns its second operand when the comparison fails, so a NaN key
+//       stays); the lower lanes store k and set their parents to u
+//   le = k <= b (false for NaN);  lt = k < b
+//   b = k where lt;  bp = p where lt;  bp = max(bp, p) where le
 // so a lane's minimum moves to a smaller key, and on an equal key to the
-// higher position.  Groups of lanes run side by side (two or four running
-// minima per lane) so that the chains of minima overlap.
+// higher position.  The 8-lane pass stores through masks; the narrower ones
+// branch around the stores and around the position update, whose
+// conditions are rarely true after the first groups of a pass.  Groups run
+// side by side (two or four running minima a lane) so that the chains of
+// minima overlap.
 
 #ifdef MST_PASS_AVX512
-__attribute__((target("avx512f"))) inline void group8(const double *col, double *key,
-                                                      int *parent, const double *pos,
-                                                      int v, int u, __m512d *b,
-                                                      __m512d *bp) {
+// Eight lanes without a branch: the relaxed keys go out by a masked store,
+// and the parents of sixteen vertices (two groups) by one masked store.
+__attribute__((target("avx512f"))) inline __mmask8 group8(const double *col, double *key,
+                                                          const double *pos, int v,
+                                                          __m512d *b, __m512d *bp) {
   const __m512d w = _mm512_loadu_pd(col + v);
   const __m512d k0 = _mm512_loadu_pd(key + v);
   const __mmask8 lower = _mm512_cmp_pd_mask(w, k0, _CMP_LT_OQ);
+  _mm512_mask_storeu_pd(key + v, lower, w);
   const __m512d k = _mm512_mask_mov_pd(k0, lower, w);
-  if (lower) {
-    _mm512_storeu_pd(key + v, k);
-    for (unsigned bits = lower; bits != 0; bits &= bits - 1)
-      parent[v + __builtin_ctz(bits)] = u;
-  }
   const __m512d p = _mm512_loadu_pd(pos + v);
   const __mmask8 lt = _mm512_cmp_pd_mask(k, *b, _CMP_LT_OQ);
+  const __mmask8 le = _mm512_cmp_pd_mask(k, *b, _CMP_LE_OQ);
   *b = _mm512_mask_mov_pd(*b, lt, k);
-  const __mmask8 eq = _mm512_cmp_pd_mask(k, *b, _CMP_EQ_OQ);
   const __m512d t = _mm512_mask_mov_pd(*bp, lt, p);
-  *bp = _mm512_mask_max_pd(t, eq, t, p);
+  *bp = _mm512_mask_max_pd(t, le, t, p);
+  return lower;
 }
 
 __attribute__((target("avx512f"))) void pass8(const double *col, double *key,
                                                int *parent, const double *pos, int lo,
                                                int hi, int u, double *b_out,
                                                double *bp_out) {
-  __m512d b0 = _mm512_set1_pd(R_PosInf), b1 = b0;
-  __m512d p0 = _mm512_set1_pd(-1.0), p1 = p0;
+  __m512d b0 = _mm512_set1_pd(R_PosInf), b1 = b0, b2 = b0, b3 = b0;
+  __m512d p0 = _mm512_set1_pd(-1.0), p1 = p0, p2 = p0, p3 = p0;
+  const __m512i uu = _mm512_set1_epi32(u);
   int v = lo;
-  for (; v + 16 <= hi; v += 16) {
+  for (; v + 32 <= hi; v += 32) {
     MST_PREFETCH(col + v + kAhead);
     MST_PREFETCH(col + v + kAhead + 8);
-    group8(col, key, parent, pos, v, u, &b0, &p0);
-    group8(col, key, parent, pos, v + 8, u, &b1, &p1);
+    MST_PREFETCH(col + v + kAhead + 16);
+    MST_PREFETCH(col + v + kAhead + 24);
+    const __mmask8 m0 = group8(col, key, pos, v, &b0, &p0);
+    const __mmask8 m1 = group8(col, key, pos, v + 8, &b1, &p1);
+    const __mmask8 m2 = group8(col, key, pos, v + 16, &b2, &p2);
+    const __mmask8 m3 = group8(col, key, pos, v + 24, &b3, &p3);
+    _mm512_mask_storeu_epi32(parent + v, (__mmask16)(m0 | ((unsigned)m1 << 8)), uu);
+    _mm512_mask_storeu_epi32(parent + v + 16, (__mmask16)(m2 | ((unsigned)m3 << 8)), uu);
   }
-  if (v + 8 <= hi) {
-    group8(col, key, parent, pos, v, u, &b0, &p0);
-    v += 8;
+  for (; v + 16 <= hi; v += 16) {
+    const __mmask8 m0 = group8(col, key, pos, v, &b0, &p0);
+    const __mmask8 m1 = group8(col, key, pos, v + 8, &b1, &p1);
+    _mm512_mask_storeu_epi32(parent + v, (__mmask16)(m0 | ((unsigned)m1 << 8)), uu);
   }
-  double lb[16], lp[16];
+  double lb[32], lp[32];
   _mm512_storeu_pd(lb, b0);
   _mm512_storeu_pd(lb + 8, b1);
+  _mm512_storeu_pd(lb + 16, b2);
+  _mm512_storeu_pd(lb + 24, b3);
   _mm512_storeu_pd(lp, p0);
   _mm512_storeu_pd(lp + 8, p1);
+  _mm512_storeu_pd(lp + 16, p2);
+  _mm512_storeu_pd(lp + 24, p3);
   double b = R_PosInf, bp = -1.0;
-  for (int q = 0; q < 16; ++q) merge_min(lb[q], lp[q], &b, &bp);
+  for (int q = 0; q < 32; ++q) merge_min(lb[q], lp[q], &b, &bp);
   pass_plain(col, key, parent, pos, v, hi, u, &b, &bp);
   *b_out = b;
   *bp_out = bp;
@@ -198,11 +211,13 @@ __attribute__((target("avx"))) inline void group4(const double *col, double *key
     for (unsigned bits = (unsigned)lower; bits != 0; bits &= bits - 1)
       parent[v + __builtin_ctz(bits)] = u;
   }
-  const __m256d p = _mm256_loadu_pd(pos + v);
-  const __m256d lt = _mm256_cmp_pd(k, *b, _CMP_LT_OQ);
-  *b = _mm256_min_pd(k, *b);
-  const __m256d eq = _mm256_cmp_pd(k, *b, _CMP_EQ_OQ);
-  *bp = _mm256_max_pd(_mm256_andnot_pd(lt, *bp), _mm256_and_pd(eq, p));
+  const __m256d le = _mm256_cmp_pd(k, *b, _CMP_LE_OQ);
+  if (_mm256_movemask_pd(le)) {
+    const __m256d p = _mm256_loadu_pd(pos + v);
+    const __m256d lt = _mm256_cmp_pd(k, *b, _CMP_LT_OQ);
+    *b = _mm256_min_pd(k, *b);
+    *bp = _mm256_max_pd(_mm256_andnot_pd(lt, *bp), _mm256_and_pd(le, p));
+  }
 }
 
 __attribute__((target("avx"))) void pass4(const double *col, double *key, int *parent,
@@ -234,11 +249,12 @@ __attribute__((target("avx"))) void pass4(const double *col, double *key, int *p
 #endif
 
 #ifdef MST_PASS_SSE2
-// SSE2 has no blend: the position update is max(bp and not lt, p and eq).
+// SSE2 has no blend: the position update is max(bp and not lt, p and le).
 // Where lt, the lane's old position is cleared to +0 and p (>= 0) wins the
-// max; where eq only, max(bp, p); elsewhere max(bp, +0), which keeps bp
-// unless the lane has met no finite-or-infinite key yet (bp = -1 becomes 0;
-// such a lane still holds b = +Inf and decides nothing but a failure).
+// max; where le only (an equal key), max(bp, p); elsewhere max(bp, +0),
+// which keeps bp unless the lane has met no key yet (bp = -1 becomes 0;
+// such a lane still holds b = +Inf and decides nothing but a failure).  The
+// 4-lane pass uses the same form.
 inline void group2(const double *col, double *key, int *parent, const double *pos,
                    int v, int u, __m128d *b, __m128d *bp) {
   const __m128d w = _mm_loadu_pd(col + v);
@@ -250,11 +266,13 @@ inline void group2(const double *col, double *key, int *parent, const double *po
     if (lower & 1) parent[v] = u;
     if (lower & 2) parent[v + 1] = u;
   }
-  const __m128d p = _mm_loadu_pd(pos + v);
-  const __m128d lt = _mm_cmplt_pd(k, *b);
-  *b = _mm_min_pd(k, *b);
-  const __m128d eq = _mm_cmpeq_pd(k, *b);
-  *bp = _mm_max_pd(_mm_andnot_pd(lt, *bp), _mm_and_pd(eq, p));
+  const __m128d le = _mm_cmple_pd(k, *b);
+  if (_mm_movemask_pd(le)) {
+    const __m128d p = _mm_loadu_pd(pos + v);
+    const __m128d lt = _mm_cmplt_pd(k, *b);
+    *b = _mm_min_pd(k, *b);
+    *bp = _mm_max_pd(_mm_andnot_pd(lt, *bp), _mm_and_pd(le, p));
+  }
 }
 
 void pass2(const double *col, double *key, int *parent, const double *pos, int lo,
@@ -300,12 +318,14 @@ inline void group2(const double *col, double *key, int *parent, const double *po
     if (vgetq_lane_u64(lower, 0)) parent[v] = u;
     if (vgetq_lane_u64(lower, 1)) parent[v + 1] = u;
   }
-  const float64x2_t p = vld1q_f64(pos + v);
-  const uint64x2_t lt = vcltq_f64(k, *b);
-  *b = vbslq_f64(lt, k, *b);
-  const uint64x2_t eq = vceqq_f64(k, *b);
-  const float64x2_t t = vbslq_f64(lt, p, *bp);
-  *bp = vbslq_f64(eq, vmaxq_f64(t, p), t);
+  const uint64x2_t le = vcleq_f64(k, *b);
+  if (vgetq_lane_u64(le, 0) | vgetq_lane_u64(le, 1)) {
+    const float64x2_t p = vld1q_f64(pos + v);
+    const uint64x2_t lt = vcltq_f64(k, *b);
+    *b = vbslq_f64(lt, k, *b);
+    const float64x2_t t = vbslq_f64(lt, p, *bp);
+    *bp = vbslq_f64(le, vmaxq_f64(t, p), t);
+  }
 }
 
 void pass2(const double *col, double *key, int *parent, const double *pos, int lo,
