@@ -65,6 +65,20 @@ namespace {
 // loop with this much work per cache line, nor across 4 KiB boundaries.
 const int kAhead = 256;
 
+// Asks for the first kAhead doubles of the pass's column at once, so that
+// the whole of that stretch is on its way before the first group waits for
+// it, and returns the last index worth asking for later: the requests made
+// ahead of the pass stop at the column's end instead of fetching the start
+// of the next column in memory, which the pass does not read.
+inline int ask_ahead(const double *col, int lo, int hi) {
+  const int end = lo + kAhead < hi ? lo + kAhead : hi;
+  for (int q = lo; q < end; q += 8) MST_PREFETCH(col + q);
+  return hi - 1;
+}
+
+// The index to ask for while the group at v is done.
+inline int ahead_of(int v, int last) { return v + kAhead < last ? v + kAhead : last; }
+
 // The state of the candidates, in vertex order: the pass reads the newest
 // vertex's column front to back and the arrays alongside it, with no gather.
 //   key[v]     the smallest weight between v and a tree vertex so far; NaN
@@ -164,11 +178,12 @@ __attribute__((target("avx512f"))) void pass8(const double *col, double *key,
   __m512d p0 = _mm512_set1_pd(-1.0), p1 = p0, p2 = p0, p3 = p0;
   const __m512i uu = _mm512_set1_epi32(u);
   int v = lo;
+  const int last = ask_ahead(col, lo, hi);
   for (; v + 32 <= hi; v += 32) {
-    MST_PREFETCH(col + v + kAhead);
-    MST_PREFETCH(col + v + kAhead + 8);
-    MST_PREFETCH(col + v + kAhead + 16);
-    MST_PREFETCH(col + v + kAhead + 24);
+    MST_PREFETCH(col + ahead_of(v, last));
+    MST_PREFETCH(col + ahead_of(v + 8, last));
+    MST_PREFETCH(col + ahead_of(v + 16, last));
+    MST_PREFETCH(col + ahead_of(v + 24, last));
     const __mmask8 m0 = group8(col, key, pos, v, &b0, &p0);
     const __mmask8 m1 = group8(col, key, pos, v + 8, &b1, &p1);
     const __mmask8 m2 = group8(col, key, pos, v + 16, &b2, &p2);
@@ -226,8 +241,9 @@ __attribute__((target("avx"))) void pass4(const double *col, double *key, int *p
   __m256d b0 = _mm256_set1_pd(R_PosInf), b1 = b0;
   __m256d p0 = _mm256_set1_pd(-1.0), p1 = p0;
   int v = lo;
+  const int last = ask_ahead(col, lo, hi);
   for (; v + 8 <= hi; v += 8) {
-    MST_PREFETCH(col + v + kAhead);
+    MST_PREFETCH(col + ahead_of(v, last));
     group4(col, key, parent, pos, v, u, &b0, &p0);
     group4(col, key, parent, pos, v + 4, u, &b1, &p1);
   }
@@ -280,8 +296,9 @@ void pass2(const double *col, double *key, int *parent, const double *pos, int l
   __m128d b0 = _mm_set1_pd(R_PosInf), b1 = b0, b2 = b0, b3 = b0;
   __m128d p0 = _mm_set1_pd(-1.0), p1 = p0, p2 = p0, p3 = p0;
   int v = lo;
+  const int last = ask_ahead(col, lo, hi);
   for (; v + 8 <= hi; v += 8) {
-    MST_PREFETCH(col + v + kAhead);
+    MST_PREFETCH(col + ahead_of(v, last));
     group2(col, key, parent, pos, v, u, &b0, &p0);
     group2(col, key, parent, pos, v + 2, u, &b1, &p1);
     group2(col, key, parent, pos, v + 4, u, &b2, &p2);
@@ -334,8 +351,9 @@ void pass2(const double *col, double *key, int *parent, const double *pos, int l
   float64x2_t b0 = inf, b1 = inf, b2 = inf, b3 = inf;
   float64x2_t p0 = none, p1 = none, p2 = none, p3 = none;
   int v = lo;
+  const int last = ask_ahead(col, lo, hi);
   for (; v + 8 <= hi; v += 8) {
-    MST_PREFETCH(col + v + kAhead);
+    MST_PREFETCH(col + ahead_of(v, last));
     group2(col, key, parent, pos, v, u, &b0, &p0);
     group2(col, key, parent, pos, v + 2, u, &b1, &p1);
     group2(col, key, parent, pos, v + 4, u, &b2, &p2);
