@@ -381,8 +381,8 @@ test_that("a long build can be interrupted between layers, and the next call wor
 })
 
 # The working matrix is filled in strips of 64 columns (64 rows of a full
-# matrix), and a layer's passes run 8 positions at a time from n = 64 on:
-# sizes on both sides of these boundaries, with and without ties.
+# matrix), and a layer's wide passes (8 or 4 lanes) start at n = 64: sizes on
+# both sides of these boundaries, with and without ties.
 test_that("results match the rule-by-rule oracle across the fill's strips", {
   set.seed(64)
   for (n in c(63, 64, 65, 72, 129, 150)) {
