@@ -75,9 +75,9 @@ layer of each edge from calls with \eqn{1, \dots, k}{1, ..., k} layers: the
 edges that the call with \eqn{j}{j} layers adds to the one with
 \eqn{j - 1}{j - 1} form layer \eqn{j}{j}. That is about
 \eqn{k(k+1)/2}{k(k+1)/2} layer builds instead of \eqn{k}{k}: measured at
-\eqn{n = 1000}{n = 1000} and \eqn{n = 4000}{n = 4000}, about 2.5 to 3
-times the time of \code{layers = FALSE} for \eqn{k = 3}{k = 3} and 4 to
-5.5 times for \eqn{k = 5}{k = 5} (nothing extra for \eqn{k = 1}{k = 1}).
+\eqn{n = 1000}{n = 1000} and \eqn{n = 4000}{n = 4000}, about 2.2 to 2.6
+times the time of \code{layers = FALSE} for \eqn{k = 3}{k = 3} and 3.6 to
+5 times for \eqn{k = 5}{k = 5} (nothing extra for \eqn{k = 1}{k = 1}).
 
 Non-finite distances or weights are found by the compiled code's pass over
 them, before any layer is built; the message then names the pairs or

@@ -26,7 +26,10 @@
 #   drift             distances of the default build, of -O3 -march=native
 #                     and of -O0 builds and of a clang build (-O3
 #                     -march=native -ffp-contract=fast): bit-identical to each
-#                     other and to the plain-R per-pair rule
+#                     other and to the plain-R per-pair rule; and every width
+#                     of the layer builder's pass that this processor can run
+#                     (builds with ZTAL_MST_MAX_LANES=4, 2, 1 beside the
+#                     default's widest), all results identical
 #   symbols           each of those builds exports exactly R_init_zTal and
 #                     the routine names
 #   clang             the whole test suite against the clang build
@@ -163,6 +166,7 @@ FLAGS_O3="-g -O3 -march=native"
 FLAGS_O0="-g -O0"
 FLAGS_CLANG="-g -O3 -march=native -ffp-contract=fast"
 FLAGS_PORTABLE="-g -O3 -march=native -DZTAL_PORTABLE_KERNELS"
+FLAGS_LANES="-g -O2 -DZTAL_MST_MAX_LANES="  # + 4, 2 or 1: the layer pass's width cap
 
 # A user Makevars that sets the compiler flags of every language and standard
 # and, for the clang build, the compilers.
@@ -266,6 +270,7 @@ build o3native "$FLAGS_O3"
 build o0 "$FLAGS_O0"
 build clang "$FLAGS_CLANG" "" clang
 build portable "$FLAGS_PORTABLE"
+for L in 4 2 1; do build "lanes$L" "$FLAGS_LANES$L"; done
 "$CC" -O1 -g -shared -fPIC -o "$WORK/guard-asan.so" tools/reliability/ralloc_guard.c -ldl &&
 "$CC" -O1 -g -shared -fPIC -DGUARD_VALGRIND -o "$WORK/guard-vg.so" tools/reliability/ralloc_guard.c -ldl ||
   say "the R_alloc guard did not build"
@@ -411,11 +416,38 @@ if [ -n "${BUILT[default]:-}" ] && [ -n "${BUILT[o3native]:-}" ] && [ -n "${BUIL
   for b in o3native o0 clang; do
     ZTAL_LIB=${BUILT[$b]} Rscript tools/reliability/drift.R compute "$WORK/drift-$b.rds" >> "$log" 2>&1 || ok=1
   done
+  # The layer pass at each width the processor can run: the default build
+  # runs the widest, the capped builds the narrower ones.
+  lane_files=()
+  for L in 4 2 1; do
+    if [ -n "${BUILT[lanes$L]:-}" ]; then
+      ZTAL_LIB=${BUILT[lanes$L]} Rscript tools/reliability/drift.R compute "$WORK/drift-lanes$L.rds" >> "$log" 2>&1 || ok=1
+      lane_files+=("$WORK/drift-lanes$L.rds")
+    else
+      ok=1; say "the lanes$L build is missing"
+    fi
+  done
+  cpu=" $(grep -m 1 -E '^(flags|Features)' /proc/cpuinfo 2>/dev/null | sed 's/^[^:]*://') "
+  arch=$(uname -m)
+  passes=()
+  case "$arch" in
+    x86_64)
+      if [[ "$cpu" == *" avx512f "* ]]; then passes+=("8 lanes (AVX-512F, default build)")
+      else passes+=("8 lanes SKIPPED (no AVX-512F on this processor)"); fi
+      if [[ "$cpu" == *" avx "* ]]; then passes+=("4 lanes (AVX)")
+      else passes+=("4 lanes SKIPPED (no AVX on this processor)"); fi
+      passes+=("2 lanes (SSE2)") ;;
+    aarch64) passes+=("8 and 4 lanes SKIPPED (not x86-64)" "2 lanes (NEON)") ;;
+    *) passes+=("8, 4 and 2 lanes SKIPPED (neither x86-64 nor arm64)") ;;
+  esac
+  passes+=("plain")
+  say "layer passes compared: $(IFS=';'; echo "${passes[*]}" | sed 's/;/, /g')"
   Rscript tools/reliability/drift.R compare "$WORK/drift-default.rds" \
-    "$WORK/drift-o3native.rds" "$WORK/drift-o0.rds" "$WORK/drift-clang.rds" >> "$log" 2>&1 || ok=1
+    "$WORK/drift-o3native.rds" "$WORK/drift-o0.rds" "$WORK/drift-clang.rds" \
+    "${lane_files[@]}" >> "$log" 2>&1 || ok=1
   grep -E '^(FAIL|builds compared|drift: [0-9]+ calls written)' "$log" | head -n 20
   line=$(grep '^drift: [0-9]* passed' "$log" | tail -n 1)
-  record drift "$ok" "${line#drift: } comparisons of default, -O3 -march=native, -O0 and clang -O3 -march=native -ffp-contract=fast builds and the plain-R rule" "$log"
+  record drift "$ok" "${line#drift: } comparisons of default, -O3 -march=native, -O0 and clang -O3 -march=native -ffp-contract=fast builds and the plain-R rule; layer passes: $(IFS=';'; echo "${passes[*]}" | sed 's/;/, /g')" "$log"
 else
   record drift 1 "a build failed"
 fi

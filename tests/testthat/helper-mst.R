@@ -169,3 +169,65 @@ large_allocations <- function(f, at_least) {
   rec <- grep("^[0-9]+ :", readLines(out), value = TRUE)
   as.numeric(sub(" :.*", "", rec))
 }
+
+# The layer builder at each width of its relax-and-select pass.  The
+# installed build runs the widest pass the processor offers; the narrower
+# ones are built here from the package's sources (ztal_mst_exact and
+# ztal_mst_matrix with -DZTAL_MST_MAX_LANES=8, 4, 2, 1) and loaded beside it.
+# Returns a list of routines, or a string saying why that width cannot run
+# here (which the tests report as a skip).
+mst_pass_paths <- local({
+  built <- list()
+  function(lanes) {
+    key <- as.character(lanes)
+    if (!is.null(built[[key]])) return(built[[key]])
+    built[[key]] <<- build_mst_pass(lanes)
+    built[[key]]
+  }
+})
+
+# Why a pass of `lanes` lanes cannot run on this processor, or "".
+mst_pass_missing <- function(lanes) {
+  arch <- R.version$arch
+  x86 <- arch %in% c("x86_64", "amd64")
+  info <- tryCatch(readLines("/proc/cpuinfo", warn = FALSE), error = function(e) character(0))
+  line <- grep("^(flags|Features)", info, value = TRUE)
+  flags <- if (length(line)) strsplit(sub("^[^:]*:", "", line[1]), "[[:space:]]+")[[1]] else character(0)
+  if (lanes == 8 && !(x86 && "avx512f" %in% flags))
+    return("the 8-lane pass needs AVX-512F on x86-64, which this processor does not report")
+  if (lanes == 4 && !(x86 && "avx" %in% flags))
+    return("the 4-lane pass needs AVX on x86-64, which this processor does not report")
+  if (lanes == 2 && !(x86 || arch %in% c("aarch64", "arm64")))
+    return("the 2-lane pass needs SSE2 (x86-64) or NEON (arm64)")
+  if (.Platform$OS.type == "windows" && lanes > 2)
+    return("on Windows the builder runs the 2-lane pass at most")
+  ""
+}
+
+build_mst_pass <- function(lanes) {
+  missing <- mst_pass_missing(lanes)
+  if (nzchar(missing)) return(missing)
+  src <- normalizePath(file.path("..", "..", "src"), mustWork = FALSE)
+  if (!file.exists(file.path(src, "mst", "layers.cpp")))
+    return("the package sources are not beside the tests (an installed copy is being checked)")
+  dir <- file.path(tempdir(), "ztal-mst-passes")
+  if (!dir.exists(dir)) {
+    dir.create(dir)
+    file.copy(src, dir, recursive = TRUE)
+  }
+  mst <- file.path(dir, "src", "mst")
+  unlink(file.path(mst, "layers.o"))
+  so <- sprintf("ztal_mst_lanes%d%s", lanes, .Platform$dynlib.ext)
+  owd <- setwd(mst)
+  on.exit(setwd(owd))
+  out <- system2(file.path(R.home("bin"), "R"),
+                 c("CMD", "SHLIB", "-o", so, "layers.cpp", "mst_exact.cpp", "mst_matrix.cpp"),
+                 env = sprintf("PKG_CPPFLAGS='-DZTAL_MST_MAX_LANES=%d'", lanes),
+                 stdout = TRUE, stderr = TRUE)
+  if (!file.exists(so)) stop("could not build the ", lanes, "-lane layer builder:\n",
+                             paste(out, collapse = "\n"))
+  dll <- dyn.load(file.path(mst, so))
+  sym <- function(name) getNativeSymbolInfo(name, dll)
+  list(exact = function(d, n, k) .Call(sym("ztal_mst_exact"), d, n, k),
+       matrix = function(w, n, k) .Call(sym("ztal_mst_matrix"), w, n, k))
+}

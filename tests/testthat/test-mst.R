@@ -462,8 +462,8 @@ test_that("a long build can be interrupted between layers, and the next call wor
 })
 
 # The working matrix is filled in strips of 64 columns (64 rows of a full
-# matrix), and a layer's passes run 8 positions at a time from n = 64 on:
-# sizes on both sides of these boundaries, with and without ties.
+# matrix), and a layer's wide passes (8 or 4 lanes) start at n = 64: sizes on
+# both sides of these boundaries, with and without ties.
 test_that("results match the rule-by-rule oracle across the fill's strips", {
   set.seed(64)
   for (n in c(63, 64, 65, 72, 129, 150)) {
@@ -547,4 +547,72 @@ test_that("the finiteness test agrees with R's on every kind of double, in every
   expect_identical(mst_exact(d, n, 2), want)
   expect_identical(mst_matrix(full, n, 2),
                    edges_to_adjacency(layer_edges(ref_mst_layers(full, 2)), n))
+})
+
+# Every width of the relax-and-select pass (8, 4, 2 lanes and the plain
+# pass) must choose the same edges: the sizes put the live candidates
+# around and past each width's groups (16 vertices a round for 8 lanes, 8
+# for 4 and 2) and their remainders; n >= 64 is where the wide passes start.
+pass_cases <- local({
+  set.seed(2026)
+  sizes <- c(2:12, 15:18, 23, 31:34, 64:67, 71:73, 79:81, 96, 97, 130)
+  cases <- list()
+  for (n in sizes) {
+    m <- n * (n - 1) / 2
+    k <- if (n >= 6) 2L else 1L
+    cases[[length(cases) + 1L]] <- list(n = n, k = k, d = round(runif(m, 0, 3)))
+    cases[[length(cases) + 1L]] <- list(n = n, k = k, d = runif(m))
+    # Signed zeros are equal weights: -0 neither relaxes a key of +0 nor
+    # loses a tie to it.
+    cases[[length(cases) + 1L]] <- list(n = n, k = 1L, d = sample(c(-0, 0, 1), m, TRUE))
+  }
+  cases
+})
+
+test_that("every pass width gives the oracle's layers, ties and failures included", {
+  skip_on_cran()
+  # The sanitizer and valgrind runs preload their runtime into R; compilers
+  # started from there would run under it too.
+  skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
+  want <- lapply(pass_cases, function(x) {
+    W <- dist_to_matrix(x$d, x$n)
+    list(exact = layer_edges(ref_mst_layers(W, x$k)),
+         asym = layer_edges(ref_mst_layers(matrix(x$d[seq_len(x$n^2) %% length(x$d) + 1L],
+                                                  x$n), x$k)))
+  })
+  ran <- character(0)
+  for (lanes in c(8L, 4L, 2L, 1L)) {
+    p <- mst_pass_paths(lanes)
+    if (is.character(p)) next
+    ran <- c(ran, lanes)
+    for (i in seq_along(pass_cases)) {
+      x <- pass_cases[[i]]
+      info <- sprintf("%d lanes, n = %d, case %d", lanes, x$n, i)
+      got <- tryCatch(p$exact(x$d, x$n, x$k), error = function(e) conditionMessage(e))
+      expect_identical(got, if (is.null(want[[i]]$exact)) layer_failure_text else want[[i]]$exact,
+                       info = info)
+      asym <- matrix(x$d[seq_len(x$n^2) %% length(x$d) + 1L], x$n)
+      got <- tryCatch(p$matrix(asym, x$n, x$k), error = function(e) conditionMessage(e))
+      expect_identical(got, if (is.null(want[[i]]$asym)) layer_failure_text
+                            else edges_to_adjacency(want[[i]]$asym, x$n), info = info)
+    }
+    # Distinct weights: each layer is the minimum spanning tree of the free
+    # edges, by Kruskal's method.
+    set.seed(lanes)
+    for (n in c(17, 66, 97)) {
+      d <- runif(n * (n - 1) / 2, -1, 1)
+      expect_identical(p$exact(d, n, 3), layer_edges(kruskal_layers(d, n, 3)),
+                       info = paste(lanes, "lanes, Kruskal, n =", n))
+    }
+  }
+  expect_true(length(ran) > 0)
+})
+
+for (lanes in c(8L, 4L, 2L)) local({
+  lanes <- lanes
+  test_that(sprintf("the %d-lane pass can run here (else the test above skipped it)", lanes), {
+    missing <- mst_pass_missing(lanes)
+    skip_if(nzchar(missing), missing)
+    expect_identical(missing, "")
+  })
 })

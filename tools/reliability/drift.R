@@ -10,7 +10,9 @@
 # multiply-add, overflow, underflow and signed zeros), plus the other
 # routines over inputs derived from them, and a set of calls with special
 # values (NA, NaN, Inf in the data, integer data, wrong sizes, layer
-# failures, bad endpoints) whose outcomes are NULL or a message; it saves all
+# failures, bad endpoints) whose outcomes are NULL or a message, and the two
+# layer routines over weights chosen for the widths of the layer builder's
+# pass (layer_inputs()); it saves all
 # outcomes (value, NULL, or the error message).  With CASES it also writes
 # every call, its arguments and its outcome to that file, the input of the
 # stand-in driver (tools/reliability/rapi), which replays the calls outside R
@@ -54,6 +56,29 @@ inputs <- function() {
   xs[["iris"]] <- scale(as.matrix(datasets::iris[, 1:4]))
   xs[["quakes"]] <- scale(as.matrix(datasets::quakes[, c("lat", "long", "depth", "mag")]))
   xs
+}
+
+# Weights for the layer builder alone, at sizes around the groups of each
+# width of its pass (2, 4, 8 lanes, two or four running minima a lane) and
+# past the size where the wide passes start (64): ties everywhere, signed
+# zeros, distinct weights, and a full matrix that is not symmetric.  Each
+# entry: n, k, a dist vector and a full matrix.
+layer_inputs <- function() {
+  set.seed(20261218)
+  li <- list()
+  for (n in c(5, 9, 17, 33, 64, 66, 73, 81, 97, 130, 300)) {
+    m <- n * (n - 1) / 2
+    k <- min(3L, n %/% 2L)
+    for (kind in c("ties", "signed zeros", "distinct")) {
+      d <- switch(kind, ties = round(runif(m, 0, 3)),
+                  "signed zeros" = sample(c(-0, 0, 1, 2), m, TRUE), distinct = runif(m))
+      w <- matrix(switch(kind, ties = round(runif(n * n, 0, 3)),
+                         "signed zeros" = sample(c(-0, 0, 1, 2), n * n, TRUE),
+                         distinct = runif(n * n)), n, n)
+      li[[sprintf("layers n=%d %s", n, kind)]] <- list(n = n, k = k, d = d, w = w)
+    }
+  }
+  li
 }
 
 # Calls with special values; their outcomes are messages and NULLs as well as
@@ -170,11 +195,16 @@ compute <- function(out, cases_file = NA) {
     }
     res[[nm]] <- r
   }
+  for (nm in names(li <- layer_inputs())) {
+    x <- li[[nm]]
+    res[[nm]] <- list(mst_exact = call("ztal_mst_exact", x$d, x$n, x$k),
+                      mst_matrix = call("ztal_mst_matrix", x$w, x$n, x$k))
+  }
   sp <- specials()
   res[["special values"]] <- lapply(sp, function(s) do.call(call, s))
   saveRDS(list(lib = lib, results = res), out)
-  cat(sprintf("drift: %d inputs and %d calls with special values computed with %s\n",
-              length(xs), length(sp), lib))
+  cat(sprintf("drift: %d inputs, %d layer inputs and %d calls with special values computed with %s\n",
+              length(xs), length(li), length(sp), lib))
   if (!is.na(cases_file)) {
     write_cases(made, cases_file)
     n_err <- sum(vapply(made, function(m) failed(m$res), NA))
