@@ -48,6 +48,9 @@
 #define MST_PASS_NEON 1
 #include <arm_neon.h>
 #endif
+#if defined(MST_PASS_SSE2) || defined(MST_PASS_NEON)
+#define MST_PASS_VECTOR 1
+#endif
 
 // Prefetch hint for the column read of the relax-and-select pass.  It only
 // asks for a cache line early; it changes no value and no decision.
@@ -58,6 +61,53 @@
 #endif
 
 namespace {
+
+// The state of the candidates in position order, for the pass that takes
+// one candidate at a time: cand[p] is the vertex at position p, key[p] and
+// parent[p] its key and the tree vertex that gave it; a joining candidate's
+// position is filled by moving the last candidate in, with its key and
+// parent, so the live candidates are always positions 0 .. l-1.  The pass
+// gathers the weights through cand, but it visits only the live candidates
+// (see mst_build_layers).
+
+// How many candidate positions ahead the pass asks for the weight it will
+// read.  Each pass reads a column that was last touched a whole layer ago and
+// is therefore in main memory; its reads follow candidate positions, not
+// addresses, so the hardware prefetcher alone leaves the pass waiting on
+// memory.  About a hundred positions cover the memory latency at the pass's
+// pace of a few nanoseconds per position.
+const int kPrefetchAhead = 128;
+
+// One position of the pass: relax its key against the weight `wt` to the
+// newest tree vertex u (strictly: an equal weight keeps the earlier parent),
+// then let it take the selection when its key is at most the smallest so far
+// (so an equal key at a later position wins).
+inline void relax_and_select(int p, double wt, int u, double *key, int *parent,
+                             double *best, int *at) {
+  double kp = key[p];
+  if (kp > wt) {
+    kp = wt;
+    key[p] = wt;
+    parent[p] = u;
+  }
+  if (kp <= *best) {
+    *best = kp;
+    *at = p;
+  }
+}
+
+// One pass over positions 0 .. l-1, with the weights requested ahead.
+inline void pass_by_position(const double *col, const int *cand, double *key,
+                             int *parent, int l, int u, double *best, int *at) {
+  int p = 0;
+  const int ahead = l < kPrefetchAhead ? l : kPrefetchAhead;
+  for (int q = 0; q < ahead; ++q) MST_PREFETCH(col + cand[q]);
+  for (const int lead_end = l - ahead; p < lead_end; ++p) {
+    MST_PREFETCH(col + cand[p + ahead]);
+    relax_and_select(p, col[cand[p]], u, key, parent, best, at);
+  }
+  for (; p < l; ++p) relax_and_select(p, col[cand[p]], u, key, parent, best, at);
+}
 
 // How far ahead of the pass, in doubles, the column is asked for.  A pass
 // reads a column that was last touched about a layer ago and is in main
@@ -107,13 +157,13 @@ inline void merge_min(double lb, double lbp, double *b, double *bp) {
   }
 }
 
-// Vertices lo .. hi-1 one at a time: strict relaxation (a weight equal to the
-// key keeps the earlier parent; a NaN key fails the test), then the
-// selection.  Each vertex passes through two tests that are rarely true
+// Vertices lo .. hi-1 one at a time, after a vector pass's last full group:
+// strict relaxation (a weight equal to the key keeps the earlier parent; a
+// NaN key fails the test), then the selection.  Each vertex passes through two tests that are rarely true
 // (a NaN key fails both), so that tree vertices, spread at random among
 // the candidates, cost no mispredicted branch.  (A prefetch here costs more
 // than it saves: the loop is bound by its own instructions.)
-inline void pass_plain(const double *col, double *key, int *parent,
+inline void pass_rest(const double *col, double *key, int *parent,
                        const double *pos, int lo, int hi, int u, double *b,
                        double *bp) {
   double best = *b, at = *bp;
@@ -207,7 +257,7 @@ __attribute__((target("avx512f"))) void pass8(const double *col, double *key,
   _mm512_storeu_pd(lp + 24, p3);
   double b = R_PosInf, bp = -1.0;
   for (int q = 0; q < 32; ++q) merge_min(lb[q], lp[q], &b, &bp);
-  pass_plain(col, key, parent, pos, v, hi, u, &b, &bp);
+  pass_rest(col, key, parent, pos, v, hi, u, &b, &bp);
   *b_out = b;
   *bp_out = bp;
 }
@@ -258,7 +308,7 @@ __attribute__((target("avx"))) void pass4(const double *col, double *key, int *p
   _mm256_storeu_pd(lp + 4, p1);
   double b = R_PosInf, bp = -1.0;
   for (int q = 0; q < 8; ++q) merge_min(lb[q], lp[q], &b, &bp);
-  pass_plain(col, key, parent, pos, v, hi, u, &b, &bp);
+  pass_rest(col, key, parent, pos, v, hi, u, &b, &bp);
   *b_out = b;
   *bp_out = bp;
 }
@@ -316,7 +366,7 @@ void pass2(const double *col, double *key, int *parent, const double *pos, int l
   _mm_storeu_pd(lp + 6, p3);
   double b = R_PosInf, bp = -1.0;
   for (int q = 0; q < 8; ++q) merge_min(lb[q], lp[q], &b, &bp);
-  pass_plain(col, key, parent, pos, v, hi, u, &b, &bp);
+  pass_rest(col, key, parent, pos, v, hi, u, &b, &bp);
   *b_out = b;
   *bp_out = bp;
 }
@@ -371,7 +421,7 @@ void pass2(const double *col, double *key, int *parent, const double *pos, int l
   vst1q_f64(lp + 6, p3);
   double b = R_PosInf, bp = -1.0;
   for (int q = 0; q < 8; ++q) merge_min(lb[q], lp[q], &b, &bp);
-  pass_plain(col, key, parent, pos, v, hi, u, &b, &bp);
+  pass_rest(col, key, parent, pos, v, hi, u, &b, &bp);
   *b_out = b;
   *bp_out = bp;
 }
@@ -403,20 +453,75 @@ int pass_lanes(int n) {
   return lanes;
 }
 
-}  // namespace
+// Closes the finished layer's edges: marks them in the mask and sets their
+// weights to +Inf, both orientations.
+void retire_layer(int n_, const int *step_vertex, const int *step_parent, double *w,
+                  unsigned char *mask) {
+  const R_xlen_t n = n_;
+  for (int s = 0; s < n_ - 1; ++s) {
+    const R_xlen_t a = step_vertex[s], b = step_parent[s];
+    mask[b + a * n] = 1;
+    mask[a + b * n] = 1;
+    w[b + a * n] = R_PosInf;
+    w[a + b * n] = R_PosInf;
+  }
+}
 
-// Prim's method over a dense matrix, one layer after another, all from start
-// vertex n-1.  Ties are settled by fixed rules so that one input always gives
-// the same trees:
-//  - relaxation is strict: an equal weight keeps the earlier parent;
-//  - selection takes the highest candidate *position* among equal keys;
-//  - a joining candidate's position is filled by moving the last one in, so
-//    positions stop following vertex numbers after the first such move.
-// Edges of a layer are closed only when the layer is complete.
-//
-// Scratch: key, pos (doubles), parent, cand and the two step arrays
+// The layers with the candidates' state in position order, one position at
+// a time.  Scratch: key (doubles), cand, parent and the two step arrays
 // (integers), n entries each, taken once.
-void mst_build_layers(int n_, int k, double *w, unsigned char *mask) {
+void build_by_position(int n_, int k, double *w, unsigned char *mask) {
+  const R_xlen_t n = n_;
+  double *key = (double *)R_alloc(n, sizeof(double));
+  int *cand = (int *)R_alloc(n, sizeof(int));
+  int *parent = (int *)R_alloc(n, sizeof(int));
+  int *step_vertex = (int *)R_alloc(n, sizeof(int));
+  int *step_parent = (int *)R_alloc(n, sizeof(int));
+
+  const int start = n_ - 1;
+  for (int layer = 0; layer < k; ++layer) {
+    R_CheckUserInterrupt();
+
+    const double *start_col = w + (R_xlen_t)start * n;
+    for (int p = 0; p < start; ++p) {
+      cand[p] = p;
+      key[p] = start_col[p];
+      parent[p] = start;
+    }
+
+    int l = start;  // live candidates at positions 0 .. l-1
+    int u = start;  // newest tree vertex
+    for (int s = 0;; ++s) {
+      const double *col = w + (R_xlen_t)u * n;
+      double best = R_PosInf;
+      int at = -1;
+      pass_by_position(col, cand, key, parent, l, u, &best, &at);
+      if (at < 0 || !R_finite(best))
+        Rf_error("The graph constructor could not produce `k` complete "
+                 "edge-disjoint MST layers; set a smaller `k` or supply your "
+                 "own graph explicitly.");
+
+      u = cand[at];
+      step_vertex[s] = u;
+      step_parent[s] = parent[at];
+
+      // The last candidate moves into the hole, with its key and parent.
+      --l;
+      cand[at] = cand[l];
+      key[at] = key[l];
+      parent[at] = parent[l];
+      if (l == 0) break;
+    }
+
+    retire_layer(n_, step_vertex, step_parent, w, mask);
+  }
+}
+
+#ifdef MST_PASS_VECTOR
+// The layers with the candidates' state in vertex order, for the vector
+// passes.  Scratch: key, pos (doubles), parent, cand and the two step arrays
+// (integers), n entries each, taken once.
+void build_by_vertex(int n_, int k, double *w, unsigned char *mask) {
   const R_xlen_t n = n_;
   double *key = (double *)R_alloc(n, sizeof(double));
   double *pos = (double *)R_alloc(n, sizeof(double));
@@ -469,7 +574,7 @@ void mst_build_layers(int n_, int k, double *w, unsigned char *mask) {
           break;
 #endif
         default:
-          pass_plain(col, key, parent, pos, lo, hi, u, &best, &at);
+          pass_rest(col, key, parent, pos, lo, hi, u, &best, &at);
       }
       if (at < 0 || !R_finite(best))
         Rf_error("The graph constructor could not produce `k` complete "
@@ -493,13 +598,35 @@ void mst_build_layers(int n_, int k, double *w, unsigned char *mask) {
       while (pos[hi - 1] < 0) --hi;
     }
 
-    // Retire the finished layer's edges.
-    for (int s = 0; s < start; ++s) {
-      const R_xlen_t a = step_vertex[s], b = step_parent[s];
-      mask[b + a * n] = 1;
-      mask[a + b * n] = 1;
-      w[b + a * n] = R_PosInf;
-      w[a + b * n] = R_PosInf;
-    }
+    retire_layer(n_, step_vertex, step_parent, w, mask);
   }
+}
+#endif
+
+}  // namespace
+
+// Prim's method over a dense matrix, one layer after another, all from start
+// vertex n-1.  Ties are settled by fixed rules so that one input always gives
+// the same trees:
+//  - relaxation is strict: an equal weight keeps the earlier parent;
+//  - selection takes the highest candidate *position* among equal keys;
+//  - a joining candidate's position is filled by moving the last one in, so
+//    positions stop following vertex numbers after the first such move.
+// Edges of a layer are closed only when the layer is complete.
+//
+// The method has two forms above: the candidates' state in position order,
+// for the pass that takes one candidate at a time, and in vertex order, for
+// the vector passes.  Both take the same steps, so their trees are the same.
+// The one-at-a-time pass visits only the live candidates, l of them at a
+// step and about n^2/2 over a layer; a pass in vertex order runs over the
+// span of vertices that still holds candidates, nearly all n at every step,
+// which vectors of two or more lanes repay and a single lane does not.
+void mst_build_layers(int n_, int k, double *w, unsigned char *mask) {
+#ifdef MST_PASS_VECTOR
+  if (pass_lanes(n_) > 1) {
+    build_by_vertex(n_, k, w, mask);
+    return;
+  }
+#endif
+  build_by_position(n_, k, w, mask);
 }
