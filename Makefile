@@ -8,8 +8,9 @@ RUN_DEPS := r-base-dev
 # What the test stages need: the unit tests (testthat, igraph, Matrix), R CMD
 # check --as-cran (a small TeX set for the PDF manual, pandoc for README.md,
 # NEWS.md and the vignette, knitr and rmarkdown to build the vignette, qpdf
-# for the size check of the built vignette).  The reliability gates install
-# their own tools.
+# for the size check of the built vignette).  What the reliability gates need
+# is RELIABILITY_DEPS (tools/reliability/gates.mk), installed by
+# reliability-deps.
 TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr \
   r-cran-rmarkdown pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
@@ -49,7 +50,7 @@ run: install
 
 # Unit tests, then R CMD check --as-cran on the built tarball, then the
 # reliability gates in their CI form.
-test: test-deps install
+test: test-deps reliability-deps install
 	@tools/test-all.sh
 
 unit: test-deps install
@@ -63,15 +64,16 @@ bench: bench-deps install
 	  ZTAL_BENCH_BASE="$(BASE)" Rscript "$$f" || exit 1; done
 
 # The reliability gates (sanitizers, gctorture, valgrind, fuzzing, drift,
-# symbols, interrupts; clang, arm64 under qemu, the portable kernels, the
-# contraction guard, MinGW-w64); they build their own copies of the package
-# and install what they need.  reliability-ci is the lighter run that CI
-# makes.  reliability-large runs the opt-in large tests (results past 2^31
-# elements; about 18 GB of memory and a few minutes).
-reliability:
+# symbols, interrupts; clang, arm64 and ppc64le under qemu, the portable
+# kernels, the contraction guard, MinGW-w64, warnings, page advice); they
+# build their own copies of the package.  reliability-ci is the lighter run
+# that CI makes; one gate alone: make reliability-GATE (tools/reliability/
+# gates.mk).  reliability-large runs the opt-in large tests (results past
+# 2^31 elements; about 18 GB of memory and a few minutes).
+reliability: reliability-deps
 	@tools/reliability.sh
 
-reliability-ci:
+reliability-ci: reliability-deps
 	@tools/reliability.sh --ci
 
 reliability-large: test-deps install
@@ -79,3 +81,7 @@ reliability-large: test-deps install
 
 clean:
 	rm -rf $(LIB) src/*.o src/*/*.o src/*.so zTal_*.tar.gz zTal.Rcheck
+
+# The reliability gates, one target each (make reliability-GATE), and
+# reliability-deps.
+include tools/reliability/gates.mk

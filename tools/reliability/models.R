@@ -9,7 +9,9 @@
 # messages and its result.
 #
 # Sourced by fuzz.R (and the other reliability scripts); needs base R only,
-# plus ref_dist() from tests/testthat/helper-zTal.R.
+# plus ref_dist() from tests/testthat/helper-zTal.R; sources the layer
+# builder, tests/testthat/helper-prim.R, itself (from ZTAL_ROOT, or the
+# working directory).
 
 MSG <- list(
   dist_input  = "Invalid finite distance input",
@@ -149,39 +151,18 @@ model_dist_reference <- function(x, n, d, use_fma, row_major) {
 
 # --- k-MST ---------------------------------------------------------------------
 
-# The layer builder: k layers of Prim's method from vertex n over the working
-# matrix W (W[v, u] is the weight between tree vertex u and candidate v),
-# strict relaxation, selection of the highest position among equal keys,
-# removal by moving the last candidate in.  Returns the n-by-n logical edge
-# mask, or NULL when a layer cannot be completed.
+# The layer builder is the plain-R one that the tests use (ref_mst_layers(),
+# tests/testthat/helper-prim.R) with the package's rules: k layers of Prim's
+# method from vertex n, in which tree vertex u weighs candidate v by W[u, v].
+# Returns the n-by-n logical edge mask, or NULL when a layer cannot be
+# completed.
+source(file.path(Sys.getenv("ZTAL_ROOT", getwd()), "tests", "testthat", "helper-prim.R"))
 model_mst_layers <- function(W, n, k) {
-  diag(W) <- Inf
+  layers <- ref_mst_layers(W, k)
+  if (is.null(layers)) return(NULL)
+  e <- do.call(rbind, layers)
   mask <- matrix(FALSE, n, n)
-  for (layer in seq_len(k)) {
-    cand <- seq_len(n - 1L)
-    key <- W[cand, n]
-    parent <- rep(n, n - 1L)
-    u <- n
-    sv <- integer(n - 1L); sp <- integer(n - 1L)
-    l <- n - 1L
-    for (s in seq_len(n - 1L)) {
-      live <- seq_len(l)
-      wt <- W[cand[live], u]
-      upd <- key[live] > wt
-      key[live][upd] <- wt[upd]
-      parent[live][upd] <- u
-      best <- min(key[live])
-      if (!is.finite(best)) return(NULL)
-      at <- max(which(key[live] == best))
-      u <- cand[at]
-      sv[s] <- u; sp[s] <- parent[at]
-      cand[at] <- cand[l]; key[at] <- key[l]; parent[at] <- parent[l]
-      l <- l - 1L
-    }
-    idx <- cbind(c(sv, sp), c(sp, sv))
-    mask[idx] <- TRUE
-    W[idx] <- Inf
-  }
+  mask[rbind(e, e[, 2:1])] <- TRUE
   mask
 }
 
@@ -223,8 +204,8 @@ model_mst_matrix <- function(dmat, n, k) {
   D <- matrix(plain(dmat), n, n)
   bytes <- 17 * as.double(n) * n
   if (!all(is.finite(D))) return(outcome_error(MSG$mst_nonfin, w, bytes))
-  # Tree vertex u weighs candidate v by D[u, v]: the working matrix is t(D).
-  mask <- model_mst_layers(t(D), n, k)
+  # Tree vertex u weighs candidate v by D[u, v].
+  mask <- model_mst_layers(D, n, k)
   if (is.null(mask)) return(outcome_error(MSG$mst_layers, w, bytes))
   out <- matrix(as.double(mask), n, n)
   outcome_value(out, w, bytes)

@@ -1,5 +1,5 @@
-// The page advice of the routines (src/distance/result_pages.h,
-// src/mst/scratch.h) under page sizes other than this machine's.
+// The page advice of the routines (the headers named by SRC_PAGE_HEADERS in
+// paths.sh) under page sizes other than this machine's.
 //
 // Linked with -Wl,--wrap=sysconf,--wrap=madvise: sysconf(_SC_PAGESIZE)
 // answers the page size under test and madvise only records its calls, so
@@ -13,8 +13,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "../../src/distance/result_pages.h"
-#include "../../src/mst/scratch.h"
+// The headers of the page advice come in through -include (gates/pages.sh,
+// SRC_PAGE_HEADERS of paths.sh).
 
 static long answer;  // what sysconf(_SC_PAGESIZE) answers
 struct Call {

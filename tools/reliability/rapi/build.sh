@@ -11,9 +11,10 @@
 # sources are those of OBJECTS in src/Makevars, compiled with R's own headers
 # (R CMD config --cppflags).  The stand-in and the driver are built at -O2.
 #
-# ZTAL_NO_GUARD=1 builds a planted fault: src/distance/strict_fp.h replaced by
-# a header that keeps its macro but switches nothing off, so that the
-# compiler may contract the plain step into fused multiply-adds.
+# ZTAL_NO_GUARD=1 builds a planted fault: the guard's header (SRC_STRICT_FP
+# of ../paths.sh) replaced by ../faults/strict_fp-noguard.h, which keeps its
+# macro but switches nothing off, so that the compiler may contract the plain
+# step into fused multiply-adds.
 # ZTAL_NO_GUARD=pin removes the pin only (ZTAL_ROUNDED does nothing; the
 # pragmas stay), which a compiler that contracts across statements
 # (clang -ffp-contract=fast) fuses.
@@ -32,17 +33,12 @@ rm -rf "$out"
 mkdir -p "$out"
 cp -R "$root/src" "$out/src"
 find "$out/src" \( -name '*.o' -o -name '*.so' -o -name '*.dll' \) -delete
+. "$here/../paths.sh"
 if [ "${ZTAL_NO_GUARD:-0}" = 1 ]; then
-  cat > "$out/src/distance/strict_fp.h" <<'EOF'
-// Planted fault: the contraction guard removed.
-#ifndef ZTAL_DISTANCE_STRICT_FP_H
-#define ZTAL_DISTANCE_STRICT_FP_H
-#define ZTAL_ROUNDED(v) ((void)0)
-#endif
-EOF
+  cp "$here/../faults/strict_fp-noguard.h" "$out/src/$SRC_STRICT_FP"
 elif [ "${ZTAL_NO_GUARD:-0}" = pin ]; then
   sed 's/^#define ZTAL_ROUNDED(v) .*/#define ZTAL_ROUNDED(v) ((void)0)/' \
-    "$root/src/distance/strict_fp.h" > "$out/src/distance/strict_fp.h"
+    "$root/src/$SRC_STRICT_FP" > "$out/src/$SRC_STRICT_FP"
 fi
 
 objects=$(printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS)\n' \
