@@ -5,7 +5,7 @@
 #include <R_ext/Visibility.h>
 
 #include "kernels.h"
-#include "result_pages.h"
+#include "../platform/page_advice.h"
 
 // ztal_dist_exact(x, n, d): Euclidean dist vector of an n-by-d double
 // observation matrix, bit for bit by the plain per-pair rule.

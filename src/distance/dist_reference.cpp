@@ -5,7 +5,7 @@
 #include <R_ext/Visibility.h>
 
 #include "kernels.h"
-#include "result_pages.h"
+#include "../platform/page_advice.h"
 
 // ztal_dist_reference(x, n, d, use_fma, row_major): the dist vector of a
 // double or integer observation matrix, with a selectable accumulation step

@@ -1,5 +1,5 @@
-// The page advice of the routines (src/distance/result_pages.h,
-// src/mst/scratch.h) under page sizes other than this machine's.
+// The page advice of the routines (src/platform/page_advice.h,
+// src/mst/fresh_blocks.h) under page sizes other than this machine's.
 //
 // Linked with -Wl,--wrap=sysconf,--wrap=madvise: sysconf(_SC_PAGESIZE)
 // answers the page size under test and madvise only records its calls, so
@@ -13,8 +13,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "../../src/distance/result_pages.h"
-#include "../../src/mst/scratch.h"
+#include "../../src/platform/page_advice.h"
+#include "../../src/mst/fresh_blocks.h"
 
 static long answer;  // what sysconf(_SC_PAGESIZE) answers
 struct Call {
