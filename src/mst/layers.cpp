@@ -427,6 +427,14 @@ int pass_lanes(int n) {
   return lanes;
 }
 
+// The layer failure: no candidate is left with a finite key, so the free
+// edges cannot complete the layer.
+[[noreturn]] void fail_layer() {
+  Rf_error("The graph constructor could not produce `k` complete "
+           "edge-disjoint MST layers; set a smaller `k` or supply your "
+           "own graph explicitly.");
+}
+
 // Closes the finished layer's edges: marks them in the mask and sets their
 // weights to +Inf, both orientations.
 void retire_layer(int n_, const int *step_vertex, const int *step_parent, double *w,
@@ -470,10 +478,7 @@ void build_by_position(int n_, int k, double *w, unsigned char *mask) {
       double best = R_PosInf;
       int at = -1;
       pass_by_position(col, cand, key, parent, l, u, &best, &at);
-      if (at < 0 || !R_finite(best))
-        Rf_error("The graph constructor could not produce `k` complete "
-                 "edge-disjoint MST layers; set a smaller `k` or supply your "
-                 "own graph explicitly.");
+      if (at < 0 || !R_finite(best)) fail_layer();
 
       u = cand[at];
       step_vertex[s] = u;
@@ -544,10 +549,7 @@ void build_by_vertex(int n_, int k, double *w, unsigned char *mask, int lanes) {
         default:
           pass2(col, key, parent, pos, lo, hi, u, &best, &at);
       }
-      if (at < 0 || !R_finite(best))
-        Rf_error("The graph constructor could not produce `k` complete "
-                 "edge-disjoint MST layers; set a smaller `k` or supply your "
-                 "own graph explicitly.");
+      if (at < 0 || !R_finite(best)) fail_layer();
 
       const int a = (int)at;
       u = cand[a];
