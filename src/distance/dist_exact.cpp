@@ -4,8 +4,8 @@
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
 
+#include "../platform/page_advice.h"
 #include "kernels.h"
-#include "result_pages.h"
 
 // ztal_dist_exact(x, n, d): Euclidean dist vector of an n-by-d double
 // observation matrix, bit for bit by the plain per-pair rule.

@@ -4,8 +4,8 @@
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
 
+#include "../platform/page_advice.h"
 #include "kernels.h"
-#include "result_pages.h"
 
 // ztal_dist_reference(x, n, d, use_fma, row_major): the dist vector of a
 // double or integer observation matrix, with a selectable accumulation step

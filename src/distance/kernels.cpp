@@ -19,14 +19,19 @@
 // ZTAL_PORTABLE_KERNELS, a build switch for testing only (never set by the
 // package's Makevars), makes every compiler take the portable path that
 // compilers without the extension take: scalar groups here, no run-time
-// choice of wider kernels (cpu_features.h), and the pin through a volatile
-// copy (strict_fp.h).  The reliability gates build
-// with it to show that the path gives the same bits.
+// choice of wider kernels (platform/cpu_features.h), and the pin through a
+// volatile copy (strict_fp.h).  The reliability gates build with it to show
+// that the path gives the same bits.
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(ZTAL_PORTABLE_KERNELS)
 #define ZTAL_HAVE_V2D 1
+#endif
+
+namespace {
+
+#ifdef ZTAL_HAVE_V2D
 typedef double v2d __attribute__((vector_size(16)));
 
-static inline v2d v2d_load(const double *p) {
+inline v2d v2d_load(const double *p) {
   v2d v;
   std::memcpy(&v, p, sizeof v);  // unaligned load
   return v;
@@ -34,8 +39,8 @@ static inline v2d v2d_load(const double *p) {
 #endif
 
 // Plain step of one pair, computed alone: s += t*t with two roundings.
-static inline double pair_colmajor_plain(const double *x, R_xlen_t n, int d,
-                                         R_xlen_t i, R_xlen_t j) {
+inline double pair_colmajor_plain(const double *x, R_xlen_t n, int d, R_xlen_t i,
+                                  R_xlen_t j) {
   double s = 0.0;
   for (int k = 0; k < d; ++k) {
     const R_xlen_t off = (R_xlen_t)k * n;
@@ -46,6 +51,8 @@ static inline double pair_colmajor_plain(const double *x, R_xlen_t n, int d,
   }
   return std::sqrt(s);
 }
+
+}  // namespace
 
 void row_colmajor_plain(const double *x, R_xlen_t n, int d, R_xlen_t i,
                         R_xlen_t jb, R_xlen_t je, double *out) {
@@ -101,7 +108,9 @@ void dist_colmajor_plain(const double *x, int n_, int d, double *out) {
   }
 }
 
-static inline double step_plain(double t, double s) {
+namespace {
+
+inline double step_plain(double t, double s) {
   double sq = t * t;
   ZTAL_ROUNDED(sq);
   return s + sq;
@@ -109,7 +118,6 @@ static inline double step_plain(double t, double s) {
 
 // Row-major x: four scalar sums per group, since the four partners'
 // coordinates lie d apart.
-namespace {
 struct PlainStep {
   static double apply(double t, double s) { return step_plain(t, s); }
 };

@@ -10,6 +10,14 @@
 
 #include <Rinternals.h>  // R_xlen_t
 
+// True when a call that computes `pairs` distances over d coordinates has
+// enough work (2^19 pair-coordinates, a tenth of a millisecond or more with
+// the baseline loops) that asking the processor for its vector instructions
+// (platform/cpu_features.h) is lost in it.
+inline bool cpu_check_pays_off(R_xlen_t pairs, int d) {
+  return (double)pairs * (double)d >= 524288.0;
+}
+
 // --- kernels.cpp: the plain step on every processor ------------------------
 
 // Column-major x (coordinate k of observation r at r + k*n), plain step:

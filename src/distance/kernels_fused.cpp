@@ -5,9 +5,14 @@
 #include <R_ext/Utils.h>  // R_CheckUserInterrupt
 #include <Rinternals.h>   // R_xlen_t
 
-#include "cpu_features.h"
+#include "../platform/cpu_features.h"
+#include "../platform/unroll.h"
 #include "kernels.h"
 #include "scalar_groups.h"
+
+#ifdef ZTAL_X86_DISPATCH
+#include <immintrin.h>
+#endif
 
 // The fused step, s = fma(t, t, s): one rounding per coordinate.
 //
@@ -20,26 +25,23 @@
 // ones: groups of eight partners instead of four.  Groups never change a
 // value; each sum is one pair.
 
-// Baseline loops: four scalar sums per group, with std::fma.
 namespace {
+
+// Baseline loops: four scalar sums per group, with std::fma.
 struct FusedStep {
   static double apply(double t, double s) { return std::fma(t, t, s); }
 };
-}  // namespace
 
-static void fused_groups_of_four(const double *x, int n, int d, R_xlen_t obs,
-                                 R_xlen_t coord, double *out) {
+void fused_groups_of_four(const double *x, int n, int d, R_xlen_t obs, R_xlen_t coord,
+                          double *out) {
   scalar_groups_of_four<FusedStep>(x, n, d, obs, coord, out);
 }
 
 #ifdef ZTAL_X86_DISPATCH
-#include <immintrin.h>
-
 // Column-major x: groups of eight partners as four two-lane sums, then one
 // group of four as two, then single pairs.
-__attribute__((target("fma"))) static void colmajor_fused_fma(const double *x,
-                                                             R_xlen_t n, int d,
-                                                             double *out) {
+__attribute__((target("fma"))) void colmajor_fused_fma(const double *x, R_xlen_t n, int d,
+                                                      double *out) {
   for (R_xlen_t i = 0; i < n - 1; ++i) {
     R_CheckUserInterrupt();
     R_xlen_t j = i + 1;
@@ -92,9 +94,8 @@ __attribute__((target("fma"))) static void colmajor_fused_fma(const double *x,
 
 // Row-major x: groups of eight partners with eight scalar sums, then single
 // pairs.
-__attribute__((target("fma"))) static void rowmajor_fused_fma(const double *x,
-                                                             R_xlen_t n, int d,
-                                                             double *out) {
+__attribute__((target("fma"))) void rowmajor_fused_fma(const double *x, R_xlen_t n, int d,
+                                                      double *out) {
   for (R_xlen_t i = 0; i < n - 1; ++i) {
     R_CheckUserInterrupt();
     const double *xi = x + i * d;
@@ -128,12 +129,14 @@ __attribute__((target("fma"))) static void rowmajor_fused_fma(const double *x,
   }
 }
 
-static bool have_fma_for(int n, int d) {
+bool have_fma_for(int n, int d) {
   const R_xlen_t nn = n;
   return cpu_check_pays_off((nn - 1) * nn / 2, d) &&
          (cpu_vector_features(false) & CPU_FMA) != 0;
 }
 #endif
+
+}  // namespace
 
 void dist_colmajor_fused(const double *x, int n, int d, double *out) {
 #ifdef ZTAL_X86_DISPATCH

@@ -3,7 +3,8 @@
 #include <R_ext/Utils.h>  // R_CheckUserInterrupt
 #include <Rinternals.h>   // R_xlen_t
 
-#include "cpu_features.h"
+#include "../platform/cpu_features.h"
+#include "../platform/unroll.h"
 #include "kernels.h"
 
 // The plain step on 8-lane (AVX-512F) and 4-lane (AVX) double vectors, for

@@ -13,7 +13,7 @@
 #include <Rinternals.h>   // R_xlen_t
 
 template <class Step>
-static void scalar_groups_of_four(const double *x, int n_, int d, R_xlen_t obs,
+void scalar_groups_of_four(const double *x, int n_, int d, R_xlen_t obs,
                                   R_xlen_t coord, double *out) {
   const R_xlen_t n = n_;
   for (R_xlen_t i = 0; i < n - 1; ++i) {

@@ -45,7 +45,7 @@
 #endif
 #else
 template <typename T>
-static inline void ztal_rounded(T &v) {
+inline void ztal_rounded(T &v) {
   volatile T pinned = v;
   v = pinned;
 }

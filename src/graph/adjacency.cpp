@@ -4,9 +4,11 @@
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
 
+namespace {
+
 // A whole vertex number in [1, n].  The range tests come first, so only
 // values that fit an int are ever truncated.
-static inline bool endpoint_ok(double v, int n) {
+inline bool endpoint_ok(double v, int n) {
   return R_finite(v) && v >= 1.0 && v <= (double)n && v == (double)(int)v;
 }
 
@@ -14,8 +16,7 @@ static inline bool endpoint_ok(double v, int n) {
 // of every vertex.  T is int or double; an int endpoint is read as a double,
 // so the missing integer becomes -2147483648 and fails the range test.
 template <typename T>
-static void count_degrees(const T *ea, const T *eb, R_xlen_t m, int n,
-                          int *degree) {
+void count_degrees(const T *ea, const T *eb, R_xlen_t m, int n, int *degree) {
   for (R_xlen_t i = 0; i < m; ++i) {
     const double a = (double)ea[i];
     const double b = (double)eb[i];
@@ -34,7 +35,7 @@ static void count_degrees(const T *ea, const T *eb, R_xlen_t m, int n,
 // and no lookup of the list in the result.  The endpoints were checked by
 // count_degrees().
 template <typename T>
-static void fill_lists(const T *ea, const T *eb, R_xlen_t m, double **next) {
+void fill_lists(const T *ea, const T *eb, R_xlen_t m, double **next) {
   for (R_xlen_t i = 0; i < m; ++i) {
     if (i % 65536 == 0) R_CheckUserInterrupt();
     const int a = (int)ea[i];
@@ -43,6 +44,8 @@ static void fill_lists(const T *ea, const T *eb, R_xlen_t m, double **next) {
     *next[b - 1]++ = (double)a;
   }
 }
+
+}  // namespace
 
 // ztal_adjacency(edges, n): one double vector of neighbours per vertex of
 // the graph given by the m-by-2 edge matrix `edges`, in row order.

@@ -5,22 +5,20 @@
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
 
-// Largest count whose triple is still exact in a double: floor(2^53 / 3).
-static const uint64_t kCountLimit = 3002399751580330ULL;
+#include "../platform/prefetch.h"
 
-static inline void prefetch(const int *p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
+namespace {
+
+// Largest count whose triple is still exact in a double: floor(2^53 / 3).
+const uint64_t kCountLimit = 3002399751580330ULL;
 
 // True when a comes before b in the order by degree, then vertex number:
 // a row {a, b} is then oriented a -> b.
-static inline bool source_first(const int *degree, int a, int b) {
+inline bool source_first(const int *degree, int a, int b) {
   return degree[a] < degree[b] || (degree[a] == degree[b] && a < b);
 }
+
+}  // namespace
 
 // ztal_graph_x5(n, edges): three times the number of triangles of the graph
 // given by the integer m-by-2 edge matrix `edges`.  Each row is oriented from

@@ -1,7 +1,8 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#include "../distance/cpu_features.h"
+#include "../platform/cpu_features.h"
+#include "../platform/prefetch.h"
 #include "layers.h"
 
 // A vertex that has joined the current layer's tree keeps a NaN key (below),
@@ -13,10 +14,10 @@
 #endif
 
 // Width of the relax-and-select pass.  The pass runs on the widest vectors
-// the processor offers: 8 lanes with AVX-512F, 4 with AVX (both chosen at run
-// time on x86-64, see cpu_features.h), 2 with the baseline SSE2 of x86-64 or
-// the NEON of arm64, and one vertex at a time elsewhere.  Every width makes
-// the same decisions, bit for bit.
+// the processor offers: 8 lanes with AVX-512F, 4 with AVX (both chosen at
+// run time on x86-64, see platform/cpu_features.h), 2 with the baseline SSE2
+// of x86-64 or the NEON of arm64, and one vertex at a time elsewhere.  Every
+// width makes the same decisions, bit for bit.
 //
 // ZTAL_MST_MAX_LANES (8, 4, 2 or 1), a build switch for testing and timing
 // only (never set by the package's Makevars; PKG_CPPFLAGS=-DZTAL_MST_MAX_LANES=4
@@ -50,14 +51,6 @@
 #endif
 #if defined(MST_PASS_SSE2) || defined(MST_PASS_NEON)
 #define MST_PASS_VECTOR 1
-#endif
-
-// Prefetch hint for the column read of the relax-and-select pass.  It only
-// asks for a cache line early; it changes no value and no decision.
-#if defined(__GNUC__) || defined(__clang__)
-#define MST_PREFETCH(addr) __builtin_prefetch(addr)
-#else
-#define MST_PREFETCH(addr) ((void)(addr))
 #endif
 
 namespace {
@@ -101,14 +94,15 @@ inline void pass_by_position(const double *col, const int *cand, double *key,
                              int *parent, int l, int u, double *best, int *at) {
   int p = 0;
   const int ahead = l < kPrefetchAhead ? l : kPrefetchAhead;
-  for (int q = 0; q < ahead; ++q) MST_PREFETCH(col + cand[q]);
+  for (int q = 0; q < ahead; ++q) prefetch(col + cand[q]);
   for (const int lead_end = l - ahead; p < lead_end; ++p) {
-    MST_PREFETCH(col + cand[p + ahead]);
+    prefetch(col + cand[p + ahead]);
     relax_and_select(p, col[cand[p]], u, key, parent, best, at);
   }
   for (; p < l; ++p) relax_and_select(p, col[cand[p]], u, key, parent, best, at);
 }
 
+#ifdef MST_PASS_VECTOR
 // How far ahead of the pass, in doubles, the column is asked for.  A pass
 // reads a column that was last touched about a layer ago and is in main
 // memory; the hardware's own prefetch does not run far enough ahead of a
@@ -122,7 +116,7 @@ const int kAhead = 256;
 // of the next column in memory, which the pass does not read.
 inline int ask_ahead(const double *col, int lo, int hi) {
   const int end = lo + kAhead < hi ? lo + kAhead : hi;
-  for (int q = lo; q < end; q += 8) MST_PREFETCH(col + q);
+  for (int q = lo; q < end; q += 8) prefetch(col + q);
   return hi - 1;
 }
 
@@ -145,8 +139,8 @@ inline int ahead_of(int v, int last) { return v + kAhead < last ? v + kAhead : l
 // position: the order (key ascending, position descending), a total order
 // over the candidates since positions are distinct.  A pass may therefore
 // keep any number of running minima over any split of the vertices and merge
-// them at the end; the result is the candidate the plain pass over positions
-// selects.  Each running minimum (b, bp) is the smallest key met and the
+// them at the end; the result is the candidate the one-at-a-time pass over
+// positions selects.  Each running minimum (b, bp) is the smallest key met and the
 // highest position met with that key; tree vertices (NaN keys) never enter.
 
 // Folds one running minimum (lb, lbp) into (b, bp).
@@ -159,13 +153,12 @@ inline void merge_min(double lb, double lbp, double *b, double *bp) {
 
 // Vertices lo .. hi-1 one at a time, after a vector pass's last full group:
 // strict relaxation (a weight equal to the key keeps the earlier parent; a
-// NaN key fails the test), then the selection.  Each vertex passes through two tests that are rarely true
-// (a NaN key fails both), so that tree vertices, spread at random among
-// the candidates, cost no mispredicted branch.  (A prefetch here costs more
-// than it saves: the loop is bound by its own instructions.)
-inline void pass_rest(const double *col, double *key, int *parent,
-                       const double *pos, int lo, int hi, int u, double *b,
-                       double *bp) {
+// NaN key fails the test), then the selection.  Each vertex passes through
+// two tests that are rarely true (a NaN key fails both), so that tree
+// vertices, spread at random among the candidates, cost no mispredicted
+// branch.
+inline void pass_rest(const double *col, double *key, int *parent, const double *pos,
+                      int lo, int hi, int u, double *b, double *bp) {
   double best = *b, at = *bp;
   for (int v = lo; v < hi; ++v) {
     double kv = key[v];
@@ -184,6 +177,19 @@ inline void pass_rest(const double *col, double *key, int *parent,
   }
   *b = best;
   *bp = at;
+}
+
+// The end of a vector pass: merges its running minima, stored lane by lane
+// at lb and lp (count of them), then takes the vertices v .. hi-1 past its
+// last full group one at a time, and returns the selection.
+inline void finish_pass(const double *lb, const double *lp, int count, const double *col,
+                        double *key, int *parent, const double *pos, int v, int hi, int u,
+                        double *b_out, double *bp_out) {
+  double b = R_PosInf, bp = -1.0;
+  for (int q = 0; q < count; ++q) merge_min(lb[q], lp[q], &b, &bp);
+  pass_rest(col, key, parent, pos, v, hi, u, &b, &bp);
+  *b_out = b;
+  *bp_out = bp;
 }
 
 // The vector passes below follow one pattern per group of lanes:
@@ -230,10 +236,10 @@ __attribute__((target("avx512f"))) void pass8(const double *col, double *key,
   int v = lo;
   const int last = ask_ahead(col, lo, hi);
   for (; v + 32 <= hi; v += 32) {
-    MST_PREFETCH(col + ahead_of(v, last));
-    MST_PREFETCH(col + ahead_of(v + 8, last));
-    MST_PREFETCH(col + ahead_of(v + 16, last));
-    MST_PREFETCH(col + ahead_of(v + 24, last));
+    prefetch(col + ahead_of(v, last));
+    prefetch(col + ahead_of(v + 8, last));
+    prefetch(col + ahead_of(v + 16, last));
+    prefetch(col + ahead_of(v + 24, last));
     const __mmask8 m0 = group8(col, key, pos, v, &b0, &p0);
     const __mmask8 m1 = group8(col, key, pos, v + 8, &b1, &p1);
     const __mmask8 m2 = group8(col, key, pos, v + 16, &b2, &p2);
@@ -255,11 +261,7 @@ __attribute__((target("avx512f"))) void pass8(const double *col, double *key,
   _mm512_storeu_pd(lp + 8, p1);
   _mm512_storeu_pd(lp + 16, p2);
   _mm512_storeu_pd(lp + 24, p3);
-  double b = R_PosInf, bp = -1.0;
-  for (int q = 0; q < 32; ++q) merge_min(lb[q], lp[q], &b, &bp);
-  pass_rest(col, key, parent, pos, v, hi, u, &b, &bp);
-  *b_out = b;
-  *bp_out = bp;
+  finish_pass(lb, lp, 32, col, key, parent, pos, v, hi, u, b_out, bp_out);
 }
 #endif
 
@@ -293,7 +295,7 @@ __attribute__((target("avx"))) void pass4(const double *col, double *key, int *p
   int v = lo;
   const int last = ask_ahead(col, lo, hi);
   for (; v + 8 <= hi; v += 8) {
-    MST_PREFETCH(col + ahead_of(v, last));
+    prefetch(col + ahead_of(v, last));
     group4(col, key, parent, pos, v, u, &b0, &p0);
     group4(col, key, parent, pos, v + 4, u, &b1, &p1);
   }
@@ -306,15 +308,15 @@ __attribute__((target("avx"))) void pass4(const double *col, double *key, int *p
   _mm256_storeu_pd(lb + 4, b1);
   _mm256_storeu_pd(lp, p0);
   _mm256_storeu_pd(lp + 4, p1);
-  double b = R_PosInf, bp = -1.0;
-  for (int q = 0; q < 8; ++q) merge_min(lb[q], lp[q], &b, &bp);
-  pass_rest(col, key, parent, pos, v, hi, u, &b, &bp);
-  *b_out = b;
-  *bp_out = bp;
+  finish_pass(lb, lp, 8, col, key, parent, pos, v, hi, u, b_out, bp_out);
 }
 #endif
 
 #ifdef MST_PASS_SSE2
+typedef __m128d vec2;
+inline vec2 vec2_set1(double x) { return _mm_set1_pd(x); }
+inline void vec2_store(double *p, vec2 v) { _mm_storeu_pd(p, v); }
+
 // SSE2 has no blend: the position update is max(bp and not lt, p and le).
 // Where lt, the lane's old position is cleared to +0 and p (>= 0) wins the
 // max; where le only (an equal key), max(bp, p); elsewhere max(bp, +0),
@@ -322,7 +324,7 @@ __attribute__((target("avx"))) void pass4(const double *col, double *key, int *p
 // such a lane still holds b = +Inf and decides nothing but a failure).  The
 // 4-lane pass uses the same form.
 inline void group2(const double *col, double *key, int *parent, const double *pos,
-                   int v, int u, __m128d *b, __m128d *bp) {
+                   int v, int u, vec2 *b, vec2 *bp) {
   const __m128d w = _mm_loadu_pd(col + v);
   const __m128d k0 = _mm_loadu_pd(key + v);
   const int lower = _mm_movemask_pd(_mm_cmplt_pd(w, k0));
@@ -340,42 +342,16 @@ inline void group2(const double *col, double *key, int *parent, const double *po
     *bp = _mm_max_pd(_mm_andnot_pd(lt, *bp), _mm_and_pd(le, p));
   }
 }
-
-void pass2(const double *col, double *key, int *parent, const double *pos, int lo,
-           int hi, int u, double *b_out, double *bp_out) {
-  __m128d b0 = _mm_set1_pd(R_PosInf), b1 = b0, b2 = b0, b3 = b0;
-  __m128d p0 = _mm_set1_pd(-1.0), p1 = p0, p2 = p0, p3 = p0;
-  int v = lo;
-  const int last = ask_ahead(col, lo, hi);
-  for (; v + 8 <= hi; v += 8) {
-    MST_PREFETCH(col + ahead_of(v, last));
-    group2(col, key, parent, pos, v, u, &b0, &p0);
-    group2(col, key, parent, pos, v + 2, u, &b1, &p1);
-    group2(col, key, parent, pos, v + 4, u, &b2, &p2);
-    group2(col, key, parent, pos, v + 6, u, &b3, &p3);
-  }
-  for (; v + 2 <= hi; v += 2) group2(col, key, parent, pos, v, u, &b0, &p0);
-  double lb[8], lp[8];
-  _mm_storeu_pd(lb, b0);
-  _mm_storeu_pd(lb + 2, b1);
-  _mm_storeu_pd(lb + 4, b2);
-  _mm_storeu_pd(lb + 6, b3);
-  _mm_storeu_pd(lp, p0);
-  _mm_storeu_pd(lp + 2, p1);
-  _mm_storeu_pd(lp + 4, p2);
-  _mm_storeu_pd(lp + 6, p3);
-  double b = R_PosInf, bp = -1.0;
-  for (int q = 0; q < 8; ++q) merge_min(lb[q], lp[q], &b, &bp);
-  pass_rest(col, key, parent, pos, v, hi, u, &b, &bp);
-  *b_out = b;
-  *bp_out = bp;
-}
 #endif
 
 #ifdef MST_PASS_NEON
+typedef float64x2_t vec2;
+inline vec2 vec2_set1(double x) { return vdupq_n_f64(x); }
+inline void vec2_store(double *p, vec2 v) { vst1q_f64(p, v); }
+
 // NEON's minimum propagates a NaN, so the minima are compare-and-select.
 inline void group2(const double *col, double *key, int *parent, const double *pos,
-                   int v, int u, float64x2_t *b, float64x2_t *bp) {
+                   int v, int u, vec2 *b, vec2 *bp) {
   const float64x2_t w = vld1q_f64(col + v);
   const float64x2_t k0 = vld1q_f64(key + v);
   const uint64x2_t lower = vcltq_f64(w, k0);
@@ -394,16 +370,18 @@ inline void group2(const double *col, double *key, int *parent, const double *po
     *bp = vbslq_f64(le, vmaxq_f64(t, p), t);
   }
 }
+#endif
 
+// The 2-lane pass, on SSE2 or NEON (vec2 and group2 above): four groups
+// side by side, then one group at a time.
 void pass2(const double *col, double *key, int *parent, const double *pos, int lo,
            int hi, int u, double *b_out, double *bp_out) {
-  const float64x2_t inf = vdupq_n_f64(R_PosInf), none = vdupq_n_f64(-1.0);
-  float64x2_t b0 = inf, b1 = inf, b2 = inf, b3 = inf;
-  float64x2_t p0 = none, p1 = none, p2 = none, p3 = none;
+  vec2 b0 = vec2_set1(R_PosInf), b1 = b0, b2 = b0, b3 = b0;
+  vec2 p0 = vec2_set1(-1.0), p1 = p0, p2 = p0, p3 = p0;
   int v = lo;
   const int last = ask_ahead(col, lo, hi);
   for (; v + 8 <= hi; v += 8) {
-    MST_PREFETCH(col + ahead_of(v, last));
+    prefetch(col + ahead_of(v, last));
     group2(col, key, parent, pos, v, u, &b0, &p0);
     group2(col, key, parent, pos, v + 2, u, &b1, &p1);
     group2(col, key, parent, pos, v + 4, u, &b2, &p2);
@@ -411,21 +389,17 @@ void pass2(const double *col, double *key, int *parent, const double *pos, int l
   }
   for (; v + 2 <= hi; v += 2) group2(col, key, parent, pos, v, u, &b0, &p0);
   double lb[8], lp[8];
-  vst1q_f64(lb, b0);
-  vst1q_f64(lb + 2, b1);
-  vst1q_f64(lb + 4, b2);
-  vst1q_f64(lb + 6, b3);
-  vst1q_f64(lp, p0);
-  vst1q_f64(lp + 2, p1);
-  vst1q_f64(lp + 4, p2);
-  vst1q_f64(lp + 6, p3);
-  double b = R_PosInf, bp = -1.0;
-  for (int q = 0; q < 8; ++q) merge_min(lb[q], lp[q], &b, &bp);
-  pass_rest(col, key, parent, pos, v, hi, u, &b, &bp);
-  *b_out = b;
-  *bp_out = bp;
+  vec2_store(lb, b0);
+  vec2_store(lb + 2, b1);
+  vec2_store(lb + 4, b2);
+  vec2_store(lb + 6, b3);
+  vec2_store(lp, p0);
+  vec2_store(lp + 2, p1);
+  vec2_store(lp + 4, p2);
+  vec2_store(lp + 6, p3);
+  finish_pass(lb, lp, 8, col, key, parent, pos, v, hi, u, b_out, bp_out);
 }
-#endif
+#endif  // MST_PASS_VECTOR
 
 #ifdef MST_PASS_AVX
 // Builds of this size or more ask the processor for wide vectors; below it
@@ -436,7 +410,7 @@ const int kWideMin = 64;
 // The widest pass this build and this processor can run.
 int pass_lanes(int n) {
   int lanes = 1;
-#if defined(MST_PASS_SSE2) || defined(MST_PASS_NEON)
+#ifdef MST_PASS_VECTOR
   lanes = 2;
 #endif
 #ifdef MST_PASS_AVX
@@ -451,6 +425,14 @@ int pass_lanes(int n) {
   (void)n;
 #endif
   return lanes;
+}
+
+// The layer failure: no candidate is left with a finite key, so the free
+// edges cannot complete the layer.
+[[noreturn]] void fail_layer() {
+  Rf_error("The graph constructor could not produce `k` complete "
+           "edge-disjoint MST layers; set a smaller `k` or supply your "
+           "own graph explicitly.");
 }
 
 // Closes the finished layer's edges: marks them in the mask and sets their
@@ -496,10 +478,7 @@ void build_by_position(int n_, int k, double *w, unsigned char *mask) {
       double best = R_PosInf;
       int at = -1;
       pass_by_position(col, cand, key, parent, l, u, &best, &at);
-      if (at < 0 || !R_finite(best))
-        Rf_error("The graph constructor could not produce `k` complete "
-                 "edge-disjoint MST layers; set a smaller `k` or supply your "
-                 "own graph explicitly.");
+      if (at < 0 || !R_finite(best)) fail_layer();
 
       u = cand[at];
       step_vertex[s] = u;
@@ -518,10 +497,10 @@ void build_by_position(int n_, int k, double *w, unsigned char *mask) {
 }
 
 #ifdef MST_PASS_VECTOR
-// The layers with the candidates' state in vertex order, for the vector
-// passes.  Scratch: key, pos (doubles), parent, cand and the two step arrays
-// (integers), n entries each, taken once.
-void build_by_vertex(int n_, int k, double *w, unsigned char *mask) {
+// The layers with the candidates' state in vertex order, on the vector pass
+// of `lanes` lanes (2, 4 or 8).  Scratch: key, pos (doubles), parent, cand
+// and the two step arrays (integers), n entries each, taken once.
+void build_by_vertex(int n_, int k, double *w, unsigned char *mask, int lanes) {
   const R_xlen_t n = n_;
   double *key = (double *)R_alloc(n, sizeof(double));
   double *pos = (double *)R_alloc(n, sizeof(double));
@@ -530,7 +509,6 @@ void build_by_vertex(int n_, int k, double *w, unsigned char *mask) {
   int *step_vertex = (int *)R_alloc(n, sizeof(int));
   int *step_parent = (int *)R_alloc(n, sizeof(int));
 
-  const int lanes = pass_lanes(n_);
   const double tree_key = R_NaN;
 
   const int start = n_ - 1;
@@ -568,18 +546,10 @@ void build_by_vertex(int n_, int k, double *w, unsigned char *mask) {
           pass4(col, key, parent, pos, lo, hi, u, &best, &at);
           break;
 #endif
-#if defined(MST_PASS_SSE2) || defined(MST_PASS_NEON)
-        case 2:
-          pass2(col, key, parent, pos, lo, hi, u, &best, &at);
-          break;
-#endif
         default:
-          pass_rest(col, key, parent, pos, lo, hi, u, &best, &at);
+          pass2(col, key, parent, pos, lo, hi, u, &best, &at);
       }
-      if (at < 0 || !R_finite(best))
-        Rf_error("The graph constructor could not produce `k` complete "
-                 "edge-disjoint MST layers; set a smaller `k` or supply your "
-                 "own graph explicitly.");
+      if (at < 0 || !R_finite(best)) fail_layer();
 
       const int a = (int)at;
       u = cand[a];
@@ -622,11 +592,12 @@ void build_by_vertex(int n_, int k, double *w, unsigned char *mask) {
 // span of vertices that still holds candidates, nearly all n at every step,
 // which vectors of two or more lanes repay and a single lane does not.
 void mst_build_layers(int n_, int k, double *w, unsigned char *mask) {
-#ifdef MST_PASS_VECTOR
-  if (pass_lanes(n_) > 1) {
-    build_by_vertex(n_, k, w, mask);
+  const int lanes = pass_lanes(n_);
+  if (lanes == 1) {
+    build_by_position(n_, k, w, mask);
     return;
   }
+#ifdef MST_PASS_VECTOR
+  build_by_vertex(n_, k, w, mask, lanes);
 #endif
-  build_by_position(n_, k, w, mask);
 }

@@ -1,19 +1,16 @@
+#include <cstdint>
 #include <cstring>
 
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
 
+#include "finite.h"
+#include "fresh_blocks.h"
 #include "layers.h"
-#include "scratch.h"
+#include "tiles.h"
 
 namespace {
-
-// Columns of the working matrix filled together, 2 MiB at n = 4096: each
-// strip is written once, in order, and its rows above the diagonal are
-// gathered as 64-by-64 tiles (runs of 64 values) from the earlier columns of
-// the dist vector.
-const R_xlen_t kStrip = 64;
 
 // Position in the dist vector of the first pair (j+1, j) of column j; pair
 // (i, j), i > j, is then at dist_column(j) + (i - j - 1).
@@ -22,10 +19,12 @@ inline R_xlen_t dist_column(R_xlen_t j, R_xlen_t n) {
 }
 
 // Fills the symmetric working matrix from the dist vector, strip by strip of
-// columns, and raises the non-finite error at the first column of the dist
-// vector, in its order, that holds a value that is not finite.  Every value
-// is tested once, in the strip of its column; the gathers above the diagonal
-// read only columns that have passed.
+// columns (tiles.h): each strip is written once, in order, and its rows
+// above the diagonal are gathered as tiles (runs of kStrip values) from the
+// earlier columns of the dist vector.  Raises the non-finite error at the
+// first column of the dist vector, in its order, that holds a value that is
+// not finite.  Every value is tested once, in the strip of its column; the
+// gathers above the diagonal read only columns that have passed.
 void fill_from_dist(const double *pd, R_xlen_t n, double *w) {
   for (R_xlen_t c0 = 0; c0 < n; c0 += kStrip) {
     const R_xlen_t c1 = c0 + kStrip < n ? c0 + kStrip : n;

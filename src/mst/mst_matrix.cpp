@@ -4,20 +4,18 @@
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
 
+#include "finite.h"
+#include "fresh_blocks.h"
 #include "layers.h"
-#include "scratch.h"
+#include "tiles.h"
 
 namespace {
 
-// Rows of dmat (columns of the working matrix) filled together: 64 rows
-// of dmat make 64 columns of the working matrix, 2 MiB at n = 4096, written
-// side by side while they are in cache, from 64-by-64 tiles of dmat that are
-// transposed two-by-two in registers.
-const R_xlen_t kStrip = 64;
-
 // The working matrix is the transpose of dmat, so that row u of dmat is the
 // contiguous column the layer builder reads when u joins the tree; +Inf on
-// its diagonal.  Every value of dmat, its diagonal included, is tested; the
+// its diagonal.  A strip of kStrip rows of dmat (tiles.h) makes kStrip
+// columns of the working matrix, from tiles of dmat transposed two-by-two in
+// registers.  Every value of dmat, its diagonal included, is tested; the
 // non-finite error is raised at the first strip of rows that holds a value
 // that is not finite.
 void fill_transposed(const double *pd, R_xlen_t n, double *w) {

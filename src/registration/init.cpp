@@ -1,4 +1,4 @@
-#include <stddef.h>
+#include <cstddef>
 
 #include <R.h>
 #include <Rinternals.h>
@@ -19,7 +19,9 @@ SEXP ztal_mst_matrix(SEXP dmat, SEXP n, SEXP k);
 // entry with its registered number of SEXP arguments.
 #define CALLDEF(name, n) {#name, (DL_FUNC)(void (*)(void))&name, n}
 
-static const R_CallMethodDef CallEntries[] = {
+namespace {
+
+const R_CallMethodDef CallEntries[] = {
     CALLDEF(ztal_mst_exact, 3),
     CALLDEF(ztal_graph_x5, 2),
     CALLDEF(ztal_dist_exact, 3),
@@ -27,6 +29,8 @@ static const R_CallMethodDef CallEntries[] = {
     CALLDEF(ztal_dist_reference, 5),
     CALLDEF(ztal_mst_matrix, 3),
     {NULL, NULL, 0}};
+
+}  // namespace
 
 extern "C" attribute_visible void R_init_zTal(DllInfo *dll) {
   R_registerRoutines(dll, NULL, CallEntries, NULL, NULL);

@@ -9,7 +9,7 @@
 #   SRC_ROUTINE_TABLE  the routine table (CALLDEF lines)
 #   SRC_WIN_DEF        the module definition file of the Windows DLL
 SRC_STRICT_FP=distance/strict_fp.h
-SRC_PAGE_HEADERS="distance/result_pages.h mst/scratch.h"
+SRC_PAGE_HEADERS="platform/page_advice.h mst/fresh_blocks.h"
 SRC_PLAIN_STEP="distance/kernels distance/kernels_wide"
 SRC_FUSED_STEP=distance/kernels_fused
 SRC_ROUTINE_TABLE=registration/init.cpp

@@ -1,18 +1,18 @@
-// First touch of a large block of fresh memory.
+// First touch of large blocks of fresh memory.
 //
-// A dist vector is written once, front to back, and its memory is fresh from
-// the interpreter's allocator: every page of it takes a page fault (with
-// 4 KiB pages one per 512 pairs), which on a virtual machine costs more than
-// computing the pairs.  On Linux the routines ask the kernel to back the
-// huge-page-aligned interior of a large result with transparent huge pages.
-// This is advice only: it changes no value, allocates nothing, and is
-// ignored where huge pages are off.  The k-MST scratch (mst/scratch.h) is
-// prepared with the same pieces.
-#ifndef ZTAL_DISTANCE_RESULT_PAGES_H
-#define ZTAL_DISTANCE_RESULT_PAGES_H
+// A large block from the interpreter's allocator comes from the kernel as
+// untouched pages: every page takes a fault at its first write (with 4 KiB
+// pages one per 512 doubles), which on a virtual machine can cost more than
+// computing the values written.  On Linux the kernel can be asked to back
+// the huge-page-aligned interior of a block with transparent huge pages, and
+// to fault in a range of pages with one call.  This is advice only: it
+// changes no value, allocates nothing, and is ignored where huge pages are
+// off or the kernel does not know the advice.
+#ifndef ZTAL_PLATFORM_PAGE_ADVICE_H
+#define ZTAL_PLATFORM_PAGE_ADVICE_H
 
-#include <stddef.h>
-#include <stdint.h>
+#include <cstddef>
+#include <cstdint>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -33,7 +33,7 @@ struct page_sizes {
   uintptr_t page, huge;
 };
 
-static inline page_sizes system_page_sizes() {
+inline page_sizes system_page_sizes() {
   uintptr_t page = 4096;
 #if defined(__linux__) && defined(_SC_PAGESIZE)
   const long p = sysconf(_SC_PAGESIZE);
@@ -45,8 +45,8 @@ static inline page_sizes system_page_sizes() {
 
 // The whole units of `unit` bytes (a power of two) inside [begin, end):
 // [*b, *e), false when there is none.
-static inline bool whole_units(uintptr_t begin, uintptr_t end, uintptr_t unit,
-                               uintptr_t *b, uintptr_t *e) {
+inline bool whole_units(uintptr_t begin, uintptr_t end, uintptr_t unit, uintptr_t *b,
+                        uintptr_t *e) {
   const uintptr_t up = begin + (unit - 1);
   if (up < begin) return false;  // the block ends within the last unit
   *b = up & ~(unit - 1);
@@ -55,7 +55,7 @@ static inline bool whole_units(uintptr_t begin, uintptr_t end, uintptr_t unit,
 }
 
 // Asks for transparent huge pages on [b, e), both aligned to huge pages.
-static inline void advise_huge_range(uintptr_t b, uintptr_t e) {
+inline void advise_huge_range(uintptr_t b, uintptr_t e) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (e > b) (void)madvise((void *)b, (size_t)(e - b), MADV_HUGEPAGE);
 #else
@@ -66,7 +66,7 @@ static inline void advise_huge_range(uintptr_t b, uintptr_t e) {
 
 // Faults in the whole pages inside [begin, end) with one call instead of one
 // fault per page: on a virtual machine every single fault costs microseconds.
-static inline void populate_range(uintptr_t begin, uintptr_t end, uintptr_t page) {
+inline void populate_range(uintptr_t begin, uintptr_t end, uintptr_t page) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   uintptr_t b, e;
   if (whole_units(begin, end, page, &b, &e))
@@ -78,14 +78,17 @@ static inline void populate_range(uintptr_t begin, uintptr_t end, uintptr_t page
 #endif
 }
 
-static inline void advise_huge_pages(void *p, size_t bytes) {
+// For a block that a loop then writes front to back (a result, a staging
+// copy): huge pages for its aligned interior, faulted as the loop reaches
+// them.
+inline void advise_huge_pages(void *p, size_t bytes) {
 #if defined(__linux__)
   const page_sizes ps = system_page_sizes();
   const uintptr_t begin = (uintptr_t)p, end = begin + bytes;
   uintptr_t b, e;
   if (!whole_units(begin, end, ps.huge, &b, &e)) return;
   advise_huge_range(b, e);
-  // A result of 32 MiB or more is always fresh memory from the kernel (the
+  // A block of 32 MiB or more is always fresh memory from the kernel (the
   // C library maps blocks that large anew every time).  The small pages at
   // its two unaligned ends are faulted in at once; the huge pages between
   // them are faulted as the loop reaches them.
@@ -93,6 +96,22 @@ static inline void advise_huge_pages(void *p, size_t bytes) {
     populate_range(begin, b, ps.page);
     populate_range(e, end, ps.page);
   }
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+// For a block written in full in an order of its own (a matrix filled strip
+// by strip): huge pages for its aligned interior, and the whole block, huge
+// pages and the small pages at its two ends alike, faulted in at once.
+inline void prepare_whole_block(void *p, size_t bytes) {
+#if defined(__linux__)
+  const page_sizes ps = system_page_sizes();
+  const uintptr_t begin = (uintptr_t)p, end = begin + bytes;
+  uintptr_t b, e;
+  if (whole_units(begin, end, ps.huge, &b, &e)) advise_huge_range(b, e);
+  populate_range(begin, end, ps.page);
 #else
   (void)p;
   (void)bytes;
