@@ -100,13 +100,7 @@ for (nm in names(probes)) {
 base_ref <- Sys.getenv("ZTAL_BENCH_BASE", "")
 base_src <- NULL
 if (nzchar(base_ref)) {
-  dir <- tempfile("base")
-  dir.create(dir)
-  tar <- file.path(dir, "src.tar")
-  if (system2("git", c("archive", "-o", shQuote(tar), shQuote(base_ref), "src")) != 0)
-    stop("git archive of ", base_ref, " failed")
-  utils::untar(tar, exdir = dir)
-  base_src <- file.path(dir, "src")
+  base_src <- sources_at(base_ref)
   # The builder as it was: its widest pass, and its plain pass.
   probes[[paste("before:", base_ref)]] <- build_probe(base_src, "base", "")
   probes[[paste("before, plain:", base_ref)]] <-

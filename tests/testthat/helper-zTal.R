@@ -35,3 +35,24 @@ stopped_by_time_limit <- function(expr_fun, seconds = 0.2) {
   list(returned = returned,
        message = if (is.null(err)) NA_character_ else conditionMessage(err))
 }
+
+# What `expr` draws: its value and the calls on the display list of a null
+# PDF device, in drawing order.
+recorded_plot <- function(expr) {
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  grDevices::dev.control("enable")
+  value <- force(expr)
+  list(value = value, calls = grDevices::recordPlot()[[1]])
+}
+
+# The calls of the graphics primitive `name` (such as "C_text") among
+# recorded calls.
+primitive_calls <- function(calls, name) {
+  Filter(function(cl) identical(cl[[2]][[1]]$name, name), calls)
+}
+
+# Argument `i` of every call of the primitive `name`, as one vector.
+primitive_args <- function(calls, name, i) {
+  unlist(lapply(primitive_calls(calls, name), function(cl) cl[[2]][[i]]))
+}

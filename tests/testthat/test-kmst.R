@@ -108,14 +108,9 @@ test_that("print() and summary() tell n, k, edges, degrees, labels and layers", 
 # The edges that plot() and lines() drew, in drawing order: one entry per
 # call of segments() on the display list, with its colour and width.
 drawn_segments <- function(expr) {
-  grDevices::pdf(NULL)
-  on.exit(grDevices::dev.off())
-  grDevices::dev.control("enable")
-  value <- force(expr)
-  calls <- grDevices::recordPlot()[[1]]
-  segs <- Filter(function(cl) identical(cl[[2]][[1]]$name, "C_segments"), calls)
-  list(value = value,
-       segments = lapply(segs, function(cl) {
+  rec <- recorded_plot(expr)
+  list(value = rec$value,
+       segments = lapply(primitive_calls(rec$calls, "C_segments"), function(cl) {
          a <- cl[[2]]
          list(x0 = a[[2]], y0 = a[[3]], x1 = a[[4]], y1 = a[[5]], col = a[[6]], lwd = a[[8]])
        }))
@@ -149,15 +144,7 @@ test_that("plot() draws the later layers, then the first layer on top, at the ve
   expect_identical(alike[[1]]$lwd, 0.8)
 
   # The legend tells the two kinds of edge apart.
-  texts <- function(expr) {
-    grDevices::pdf(NULL)
-    on.exit(grDevices::dev.off())
-    grDevices::dev.control("enable")
-    force(expr)
-    calls <- grDevices::recordPlot()[[1]]
-    unlist(lapply(Filter(function(cl) identical(cl[[2]][[1]]$name, "C_text"), calls),
-                  function(cl) cl[[2]][[3]]))
-  }
+  texts <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_text", 3)
   expect_true(all(c("first layer (the minimum spanning tree)", "layers 2 to 3") %in%
                     texts(plot(g, arrests))))
   expect_true("edges (layers not recorded)" %in% texts(plot(bare, arrests)))

@@ -272,33 +272,13 @@ test_that("plot() writes labels, colours vertices by group and takes main = NULL
   x <- scale(as.matrix(datasets::USArrests))
   g <- kmst(x, 2, layers = TRUE)
   recorded <- function(expr) {
-    grDevices::pdf(NULL)
-    on.exit(grDevices::dev.off())
-    grDevices::dev.control("enable")
-    expect_silent(force(expr))
-    calls <- grDevices::recordPlot()[[1]]
+    calls <- expect_silent(recorded_plot(expr))$calls
     vapply(calls, function(cl) as.character(cl[[2]][[1]]$name), "")
   }
-  texts <- function(expr) {
-    grDevices::pdf(NULL)
-    on.exit(grDevices::dev.off())
-    grDevices::dev.control("enable")
-    force(expr)
-    calls <- grDevices::recordPlot()[[1]]
-    unlist(lapply(Filter(function(cl) identical(cl[[2]][[1]]$name, "C_text"), calls),
-                  function(cl) cl[[2]][[3]]))
-  }
+  texts <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_text", 3)
   expect_true(all(rownames(x) %in% texts(plot(g, x, labels = TRUE, legend = FALSE))))
   expect_true(all(c("a1", "a50") %in% texts(plot(g, x, labels = paste0("a", 1:50)))))
-  title_of <- function(expr) {
-    grDevices::pdf(NULL)
-    on.exit(grDevices::dev.off())
-    grDevices::dev.control("enable")
-    force(expr)
-    calls <- grDevices::recordPlot()[[1]]
-    unlist(lapply(Filter(function(cl) identical(cl[[2]][[1]]$name, "C_title"), calls),
-                  function(cl) cl[[2]][[2]]))
-  }
+  title_of <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_title", 2)
   expect_null(title_of(plot(g, x, main = NULL)))
   expect_identical(title_of(plot(g, x)), "2-MST graph: 50 vertices, 98 edges")
   expect_identical(title_of(plot(g, x, main = "mine")), "mine")
@@ -319,23 +299,16 @@ test_that("plot() writes labels, colours vertices by group and takes main = NULL
 })
 
 test_that("random ties cost one permuted copy of the distances, and none from observations", {
-  # R heap high-water mark over a call, in bytes (the routine's scratch is
-  # on the R heap too).
-  peak <- function(f) {
-    gc(reset = TRUE)
-    before <- gc()[2, 2]
-    f()
-    (gc()[2, 6] - before) * 2^20
-  }
+  # heap_peak() counts the routine's scratch too: it is on the R heap.
   n <- 1500
   set.seed(17)
   x <- matrix(runif(2 * n), n)
   d <- dist_exact(x)
-  fixed <- peak(function() mst_edges(d))
-  random <- peak(function() mst_edges(d, ties = "random"))
+  fixed <- heap_peak(function() mst_edges(d))
+  random <- heap_peak(function() mst_edges(d, ties = "random"))
   copy <- 8 * n * (n - 1) / 2
   expect_lt(fixed, 9.2 * n^2)
   # The copy, plus the temporaries of at most 2^16 values between collections.
   expect_lt(random - fixed, copy + 64 * 2^16)
-  expect_lt(peak(function() kmst(x, ties = "random")), peak(function() kmst(x)) + 2^20)
+  expect_lt(heap_peak(function() kmst(x, ties = "random")), heap_peak(function() kmst(x)) + 2^20)
 })
