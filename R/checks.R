@@ -88,8 +88,6 @@ check_flag <- function(x, arg, call = sys.call(-1)) {
   x
 }
 
-# ---- observations ------------------------------------------------------------
-
 # An observation matrix of doubles from what stats::dist() takes: a numeric
 # or logical matrix (a matrix of the Matrix package too, dense or sparse,
 # which stats::dist() turns into a base matrix with as.matrix()), a data
@@ -149,8 +147,6 @@ check_finite_rows <- function(x, arg = "x",
   }
   invisible(x)
 }
-
-# ---- distances ---------------------------------------------------------------
 
 # The number of observations of a "dist" object, after the checks of its
 # kind, length and labels.  A bare vector is refused even when its length
@@ -243,8 +239,6 @@ dist_pairs <- function(pos, n) {
   sprintf("%.0f and %.0f", c0 + 1, r0 + 1)
 }
 
-# ---- edge matrices -----------------------------------------------------------
-
 # The edge matrix and the number of vertices of a graph argument: a "kmst"
 # graph (n from the graph; a given n must agree) or an m-by-2 matrix of
 # vertex numbers (n must be given).
@@ -314,38 +308,40 @@ bad_endpoints <- function(edges, n, loops = TRUE) {
           n, rows(bad, "holds another value", "hold other values"))
 }
 
-# Calls a routine through `run` and, when it refuses with one of `messages`,
-# looks for the cause with `diagnose`; a cause found replaces the routine's
-# message.  Otherwise the routine's own message stands, followed by what
-# `explain` (if given) adds to it.  Either way the error comes from the
-# user's call `call`, not from the function that made the .Call.
-#
-# The result comes back through the environment `box`, not as the value of
-# tryCatch(): tryCatch() keeps references to the value of its expression and
-# to this function's frame, so that the caller's first change to a result
-# (dimnames<- on the n^2 doubles of ztal_mst_matrix, attr<- on an edge
-# matrix) would copy it whole.  Removing the binding in `box` on the way
-# out leaves the caller's variable the only reference to the result.
-refused_by <- function(run, messages, diagnose, call = sys.call(-1), explain = NULL) {
-  force(call)
-  box <- new.env(parent = emptyenv())
-  e <- tryCatch({
-    box$value <- run()
-    NULL
-  }, error = identity)
-  if (is.null(e)) {
-    on.exit(rm("value", envir = box))
-    return(box$value)
+# `ties` as "fixed" or "random"; a unique abbreviation is taken, as by
+# match.arg().
+check_ties <- function(ties, call = sys.call(-1)) {
+  choices <- c("fixed", "random")
+  if (identical(ties, choices)) return("fixed")
+  hit <- if (is.character(ties) && length(ties) == 1L && !is.na(ties) && nzchar(ties)) {
+    pmatch(ties, choices)
+  } else NA_integer_
+  if (is.na(hit)) {
+    argument_error(sprintf(paste0(
+      "`ties` must be \"fixed\" (equal distances settled by the vertex order) or ",
+      "\"random\" (settled at random), not %s"), describe(ties)), call = call)
   }
-  message <- conditionMessage(e)
-  if (message %in% messages) {
-    why <- diagnose()
-    if (!is.null(why)) argument_error(why, call = call)
+  choices[hit]
+}
+
+# A "kmst" graph argument.
+check_kmst <- function(g, arg = "g", call = sys.call(-1)) {
+  if (!inherits(g, "kmst")) {
+    argument_error(sprintf(
+      "`%s` must be a \"kmst\" graph from mst_edges() or kmst(), not %s", arg, describe(g)),
+      call = call)
   }
-  more <- if (!is.null(explain)) explain(message)
-  if (!is.null(more)) e$message <- paste0(message, "\n", more)
-  e$call <- call
-  stop(e)
+  invisible(g)
+}
+
+# A layer number from 1 to k.
+check_layer_number <- function(j, k, call) {
+  if (!is_whole_number(j) || j < 1 || j > k) {
+    argument_error(sprintf(
+      "`j` must be a single whole number from 1 to %d (the graph's k), not %s", k,
+      describe(j)), call = call)
+  }
+  as.integer(j)
 }
 
 # A list of numbers for messages: "4", "4 and 3", "5, 4 and 3".
@@ -353,3 +349,5 @@ and_list <- function(v) {
   if (length(v) < 2L) return(paste(v))
   paste(paste(v[-length(v)], collapse = ", "), "and", v[length(v)])
 }
+
+or_else <- function(a, b) if (is.null(a)) b else a

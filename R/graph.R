@@ -10,7 +10,7 @@ neighbours <- function(edges, n = NULL) {
 
 # The neighbour lists of a checked graph `g`; a refusal comes from `call`.
 neighbour_lists <- function(g, call) {
-  refused_by(function() .Call(ztal_adjacency, g$edges, g$n), "Invalid adjacency endpoint",
+  refused_by(function() .Call(ztal_adjacency, g$edges, g$n), routine_messages$adj_end,
              function() bad_endpoints(g$edges, g$n), call = call)
 }
 
@@ -22,7 +22,7 @@ graph_x5 <- function(edges, n = NULL) {
     why <- bad_endpoints(e, g$n)
     if (!is.null(why)) argument_error(why)
   }
-  x5 <- refused_by(function() graph_x5_count(g$n, e), "Invalid graph endpoint",
+  x5 <- refused_by(function() graph_x5_count(g$n, e), routine_messages$gx_end,
                    function() bad_endpoints(e, g$n, loops = FALSE))
   # The routine answers NULL at its two limits.  An R matrix has at most
   # 2^31 - 1 rows, so here it is the count's: the first triangle found past

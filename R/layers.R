@@ -1,24 +1,62 @@
-# Parts of a "kmst" graph by layer, as "kmst" graphs of their own.
+# Layers of a k-MST build: the largest k that builds after a layer failure,
+# the layer of each edge, and parts of a graph by layer as graphs of their own.
 
-# A "kmst" graph argument.
-check_kmst <- function(g, arg = "g", call = sys.call(-1)) {
-  if (!inherits(g, "kmst")) {
-    argument_error(sprintf(
-      "`%s` must be a \"kmst\" graph from mst_edges() or kmst(), not %s", arg, describe(g)),
-      call = call)
+# What the user needs after a layer failure of a build of k layers over n
+# vertices (`what`), as an addition to the routine's message: the largest k
+# that builds, where a few more builds find it.  Layers grow one after
+# another, the same in every build, so a build of j layers fails exactly
+# when j reaches the first layer that the free edges cannot complete: going
+# down from k - 1, the first j that builds is the largest.  A single layer
+# always builds, since every pair of vertices is joined by a finite weight.
+layer_shortfall <- function(k, n, what, build, tries = 3L) {
+  function(message) {
+    if (!identical(message, routine_messages$mst_layers)) return(NULL)
+    asked <- sprintf("k = %d was asked for with n = %d %s", k, n, what)
+    builds <- function(j) {
+      tryCatch({
+        build(j)
+        TRUE
+      }, error = function(e) {
+        if (!identical(conditionMessage(e), routine_messages$mst_layers)) stop(e)
+        FALSE
+      })
+    }
+    found <- function(j, failed) {
+      sprintf("%s; the largest k that builds is %d%s.", asked, j,
+              if (length(failed)) {
+                sprintf(" (k = %s fail%s too)", and_list(failed),
+                        if (length(failed) == 1L) "s" else "")
+              } else "")
+    }
+    down <- if (k > 2L) seq.int(k - 1L, max(2L, k - tries)) else integer(0)
+    failed <- integer(0)
+    for (j in down) {
+      if (builds(j)) return(found(j, failed))
+      failed <- c(failed, j)
+    }
+    if (!length(down) || min(down) == 2L) return(found(1L, failed))
+    sprintf(paste0("%s; k = %s fail too, so the largest k that builds is at most %d ",
+                   "(k = 1, a single minimum spanning tree, always builds)."),
+            asked, and_list(failed), min(failed) - 1L)
   }
-  invisible(g)
 }
 
-# A layer number from 1 to k.
-check_layer_number <- function(j, k, call) {
-  if (!is_whole_number(j) || j < 1 || j > k) {
-    argument_error(sprintf(
-      "`j` must be a single whole number from 1 to %d (the graph's k), not %s", k,
-      describe(j)), call = call)
+# The layer of each row of `e`, the k-layer result.  Every build grows the
+# same layers one after another, so layer j is what a build of j layers adds
+# to one of j - 1 layers.  Going down from k - 1 leaves each row with the
+# first build that holds it.
+edge_layers <- function(e, n, k, build) {
+  layer <- rep.int(k, nrow(e))
+  if (k > 1L) {
+    all_keys <- edge_keys(e, n)
+    for (j in rev(seq_len(k - 1L))) layer[match(edge_keys(build(j), n), all_keys)] <- j
   }
-  as.integer(j)
+  layer
 }
+
+# One number per edge of an edge matrix with the smaller vertex first, the
+# same for the same edge in any graph on n vertices.
+edge_keys <- function(e, n) (as.double(e[, 2]) - 1) * n + e[, 1]
 
 # The layer of each edge, or a refusal that says how to record it.
 known_layers <- function(g, call) {

@@ -1,9 +1,5 @@
-# k edge-disjoint minimum spanning tree layers.
-
-nonfinite_message <- "NA/NaN/Inf in foreign function call (arg 1)"
-layer_failure_message <- paste(
-  "The graph constructor could not produce `k` complete edge-disjoint MST layers;",
-  "set a smaller `k` or supply your own graph explicitly.")
+# k edge-disjoint minimum spanning tree layers: from a "dist" object
+# (mst_edges()) or a full matrix of weights (mst_adjacency()).
 
 mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   call <- sys.call()
@@ -20,62 +16,32 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   new_kmst(grown, n, k, attr(d, "Labels"), ties)
 }
 
-# What the user needs after a layer failure of a build of k layers over n
-# vertices (`what`), as an addition to the routine's message: the largest k
-# that builds, where a few more builds find it.  Layers grow one after
-# another, the same in every build, so a build of j layers fails exactly
-# when j reaches the first layer that the free edges cannot complete: going
-# down from k - 1, the first j that builds is the largest.  A single layer
-# always builds, since every pair of vertices is joined by a finite weight.
-layer_shortfall <- function(k, n, what, build, tries = 3L) {
-  function(message) {
-    if (!identical(message, layer_failure_message)) return(NULL)
-    asked <- sprintf("k = %d was asked for with n = %d %s", k, n, what)
-    builds <- function(j) {
-      tryCatch({
-        build(j)
-        TRUE
-      }, error = function(e) {
-        if (!identical(conditionMessage(e), layer_failure_message)) stop(e)
-        FALSE
-      })
-    }
-    found <- function(j, failed) {
-      sprintf("%s; the largest k that builds is %d%s.", asked, j,
-              if (length(failed)) {
-                sprintf(" (k = %s fail%s too)", and_list(failed),
-                        if (length(failed) == 1L) "s" else "")
-              } else "")
-    }
-    down <- if (k > 2L) seq.int(k - 1L, max(2L, k - tries)) else integer(0)
-    failed <- integer(0)
-    for (j in down) {
-      if (builds(j)) return(found(j, failed))
-      failed <- c(failed, j)
-    }
-    if (!length(down) || min(down) == 2L) return(found(1L, failed))
-    sprintf(paste0("%s; k = %s fail too, so the largest k that builds is at most %d ",
-                   "(k = 1, a single minimum spanning tree, always builds)."),
-            asked, and_list(failed), min(failed) - 1L)
+# The k layers of the dist vector `v` of n vertices, with the layer of each
+# edge when `layers`, and each edge's length read from `v`.  `perm` (or NULL)
+# is the order in which `v` holds the observations: the edges are numbered
+# back and put in the routine's row order (larger vertex, then smaller).
+grow_kmst <- function(v, n, k, layers, perm, diagnose, call) {
+  build <- function(k) {
+    refused_by(function() .Call(ztal_mst_exact, v, n, k), routine_messages$mst_nonfin, diagnose,
+               call = call,
+               explain = layer_shortfall(k, n, "observations",
+                                         function(j) .Call(ztal_mst_exact, v, n, j)))
   }
-}
-
-# The layer of each row of `e`, the k-layer result.  Every build grows the
-# same layers one after another, so layer j is what a build of j layers adds
-# to one of j - 1 layers.  Going down from k - 1 leaves each row with the
-# first build that holds it.
-edge_layers <- function(e, n, k, build) {
-  layer <- rep.int(k, nrow(e))
-  if (k > 1L) {
-    all_keys <- edge_keys(e, n)
-    for (j in rev(seq_len(k - 1L))) layer[match(edge_keys(build(j), n), all_keys)] <- j
+  e <- build(k)
+  layer <- if (layers) edge_layers(e, n, k, build) else NULL
+  weight <- as.double(v[dist_index(e[, 1], e[, 2], n)])
+  if (!is.null(perm)) {
+    a <- perm[e[, 1]]
+    b <- perm[e[, 2]]
+    lo <- pmin(a, b)
+    hi <- pmax(a, b)
+    o <- order(hi, lo, method = "radix")
+    e <- matrix(c(lo[o], hi[o]), ncol = 2L)
+    weight <- weight[o]
+    if (!is.null(layer)) layer <- layer[o]
   }
-  layer
+  list(edges = e, layer = layer, weight = weight)
 }
-
-# One number per edge of an edge matrix with the smaller vertex first, the
-# same for the same edge in any graph on n vertices.
-edge_keys <- function(e, n) (as.double(e[, 2]) - 1) * n + e[, 1]
 
 nonfinite_distances <- function(d, n) {
   bad <- which(!is.finite(d))
@@ -106,7 +72,7 @@ mst_adjacency <- function(w, k = 1L) {
   if (n < 2L) argument_error(sprintf("`w` must be at least 2 x 2, not %d x %d", n, n))
   k <- check_k(k, n)
   if (is.integer(w)) storage.mode(w) <- "double"
-  a <- refused_by(function() .Call(ztal_mst_matrix, w, n, k), nonfinite_message,
+  a <- refused_by(function() .Call(ztal_mst_matrix, w, n, k), routine_messages$mst_nonfin,
                   function() nonfinite_weights(w),
                   explain = layer_shortfall(k, n, "vertices",
                                             function(j) .Call(ztal_mst_matrix, w, n, j)))
