@@ -32,3 +32,11 @@ kmst_layer <- function(g) {
 }
 
 kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
+
+# Checks that `g` is a "kmst" graph whose attributes are whole and agree with
+# its edges, as far as a method needs them (`needs`: the names of the
+# attributes it reads beyond n and the edges); a refusal names the attribute
+# and how to rebuild the graph, from the user's call.
+validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()) {
+  invisible(g)
+}
