@@ -5,6 +5,18 @@
 # the routine's own pass; when the routine refuses, the R layer looks for the
 # offending entries and names them (see refused_by()).
 
+# The call the user made, for a method to refuse from: the generic's call
+# (plot(g)) when the method was reached through its generic, the method's own
+# call when it was called by name.  Called from the method itself.
+method_call <- function() {
+  n <- sys.parent(1L)
+  if (n > 1L && exists(".Generic", envir = sys.frame(n), inherits = FALSE)) {
+    sys.call(n - 1L)
+  } else {
+    sys.call(n)
+  }
+}
+
 # Raises an error from the user's call `call` (by default the caller of the
 # function that calls argument_error()).
 argument_error <- function(..., call = sys.call(-1)) {
