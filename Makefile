@@ -5,14 +5,14 @@ LIB := $(CURDIR)/.lib
 DATA ?=
 K ?= 2
 RUN_DEPS := r-base-dev
-# What the test stages need: the unit tests (testthat, igraph, Matrix), R CMD
+# What the test stages need: the unit tests (testthat, igraph, Matrix, vegan), R CMD
 # check --as-cran (a small TeX set for the PDF manual, pandoc for README.md,
 # NEWS.md and the vignette, knitr and rmarkdown to build the vignette, qpdf
 # for the size check of the built vignette).  What the reliability gates need
 # is RELIABILITY_DEPS (tools/reliability/gates.mk), installed by
 # reliability-deps.
 TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr \
-  r-cran-rmarkdown pandoc qpdf \
+  r-cran-rmarkdown r-cran-vegan pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
 # The benchmarks' peers from Debian, and what Rfast and parallelDist (built
 # from CRAN into .lib-bench by bench/install-peers.R) need to build.

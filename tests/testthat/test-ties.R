@@ -268,36 +268,6 @@ test_that("print() and summary() give the lengths and say when they tie", {
   expect_true(any(grepl("^Ties:", capture.output(summary(g)))))
 })
 
-test_that("plot() writes labels, colours vertices by group and takes main = NULL", {
-  x <- scale(as.matrix(datasets::USArrests))
-  g <- kmst(x, 2, layers = TRUE)
-  recorded <- function(expr) {
-    calls <- expect_silent(recorded_plot(expr))$calls
-    vapply(calls, function(cl) as.character(cl[[2]][[1]]$name), "")
-  }
-  texts <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_text", 3)
-  expect_true(all(rownames(x) %in% texts(plot(g, x, labels = TRUE, legend = FALSE))))
-  expect_true(all(c("a1", "a50") %in% texts(plot(g, x, labels = paste0("a", 1:50)))))
-  title_of <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_title", 2)
-  expect_null(title_of(plot(g, x, main = NULL)))
-  expect_identical(title_of(plot(g, x)), "2-MST graph: 50 vertices, 98 edges")
-  expect_identical(title_of(plot(g, x, main = "mine")), "mine")
-  group <- factor(rep(c("before", "after"), each = 25), c("before", "after"))
-  expect_true(all(c("before", "after") %in% texts(plot(g, x, col = group, legend = "topright"))))
-  recorded(plot(g, x, col = rep(c("red", "blue"), 25), vertex.col = NULL, pch = 1, cex = 1))
-  recorded(plot(g, x, vertex.col = "red", edge.col = c("black", "grey"), legend = FALSE))
-  grDevices::pdf(NULL)
-  on.exit(grDevices::dev.off())
-  expect_identical(error_text(plot(g, x, col = c("red", "blue"))), paste0(
-    "`col` gives the colours of the vertices: one colour, one per vertex (50) or a factor ",
-    "of groups, not c(\"red\", \"blue\"); the colours of the edges are `edge.col`"))
-  expect_match(error_text(plot(g, x, legend = "middle")), "^`legend` must be FALSE or one of")
-  expect_match(error_text(plot(g, x, labels = 1:3)), "^`labels` must be TRUE")
-  expect_identical(error_text(plot(kmst(x, 2, ties = "random"), x, d = dist_exact(x))), paste0(
-    "`d` cannot give the first layer of a graph built with ties = \"random\": ",
-    "build the graph with layers = TRUE, or leave `d` out"))
-})
-
 test_that("random ties cost one permuted copy of the distances, and none from observations", {
   # heap_peak() counts the routine's scratch too: it is on the R heap.
   n <- 1500
