@@ -258,14 +258,101 @@ check_legend <- function(legend, call) {
                  call = call)
 }
 
-# The legend keyword, among the eight at the sides and corners, whose box
-# covers the fewest vertices (the first in that order among equals).
+# The number of vertices under a legend box whose top left corner is at
+# (left, top).
+vertices_under <- function(xy, left, top, w, h) {
+  sum(xy[, 1] >= left & xy[, 1] <= left + w & xy[, 2] <= top & xy[, 2] >= top - h)
+}
+
+# The top left corner, on a grid over the plot region `usr`, of the w-by-h
+# box that covers the fewest vertices, with that number.
+grid_place <- function(xy, usr, w, h) {
+  dx <- (usr[2] - usr[1] - w) / 100
+  dy <- (usr[4] - usr[3] - h) / 100
+  at <- expand.grid(left = seq(usr[1] + dx, usr[2] - w - dx, length.out = 21),
+                    top = seq(usr[4] - dy, usr[3] + h + dy, length.out = 21))
+  under <- mapply(vertices_under, at$left, at$top, MoreArgs = list(xy = xy, w = w, h = h))
+  i <- which.min(under)
+  list(left = at$left[i], top = at$top[i], under = under[i])
+}
+
+# Where the legend goes: the keyword, among the eight at the sides and
+# corners, whose box covers the fewest vertices (the first in that order
+# among equals), or, when each of them covers some, the place on a grid over
+# the plot region whose box covers fewer.  The value is the first argument(s)
+# of legend().
 least_covering <- function(xy, args) {
-  covered <- vapply(legend_positions[1:8], function(pos) {
-    r <- do.call(graphics::legend, c(list(pos), args, plot = FALSE))$rect
-    sum(xy[, 1] >= r$left & xy[, 1] <= r$left + r$w & xy[, 2] <= r$top & xy[, 2] >= r$top - r$h)
-  }, 0)
-  legend_positions[which.min(covered)]
+  boxes <- lapply(legend_positions[1:8], function(pos) {
+    do.call(graphics::legend, c(list(pos), args, plot = FALSE))$rect
+  })
+  covered <- vapply(boxes, function(r) vertices_under(xy, r$left, r$top, r$w, r$h), 0)
+  best <- list(legend_positions[which.min(covered)])
+  usr <- graphics::par("usr")
+  w <- boxes[[1]]$w
+  h <- boxes[[1]]$h
+  if (min(covered) == 0 || graphics::par("xlog") || graphics::par("ylog") ||
+      w >= usr[2] - usr[1] || h >= usr[4] - usr[3]) {
+    return(best)
+  }
+  on_grid <- grid_place(xy, usr, w, h)
+  if (on_grid$under < min(covered)) best <- list(on_grid$left, on_grid$top)
+  best
+}
+
+# The plot region that plot.window() will set for the limits `xlim`, `ylim`
+# in a region of `pin` inches, with aspect ratio `asp` (NA for none).
+expected_usr <- function(xlim, ylim, pin, asp) {
+  xr <- xlim + c(-1, 1) * 0.04 * diff(xlim)
+  yr <- ylim + c(-1, 1) * 0.04 * diff(ylim)
+  if (!is.na(asp) && asp > 0) {
+    per_inch <- max(diff(xr) / pin[1], diff(yr) * asp / pin[2])
+    xr <- mean(xr) + c(-1, 1) * per_inch * pin[1] / 2
+    yr <- mean(yr) + c(-1, 1) * per_inch * pin[2] / asp / 2
+  }
+  c(xr, yr)
+}
+
+# Room for the legend outside the vertices: when the legend's box, sized
+# before drawing from the text in inches, would cover vertices wherever it
+# stands, the limits that add a band at the right or at the top as large as
+# the box (whichever shrinks the drawing less).  NULL when no room is
+# needed.  A guess made before the frame is drawn: the legend is then placed
+# exactly by least_covering().
+legend_room <- function(xy, entries, cex, asp) {
+  pin <- graphics::par("pin")
+  line <- cex * graphics::par("cin")[2]
+  w_in <- 1.05 * (max(graphics::strwidth(entries$legend, units = "inches", cex = cex)) +
+                    5 * cex * graphics::par("cin")[1])
+  h_in <- 1.05 * (length(entries$legend) + 1) * line
+  if (w_in >= pin[1] || h_in >= pin[2]) return(NULL)
+  xlim <- range(xy[, 1])
+  ylim <- range(xy[, 2])
+  if (diff(xlim) == 0 || diff(ylim) == 0) return(NULL)
+  asp <- if (is.null(asp)) NA_real_ else asp[1]
+  fits <- function(xlim, ylim) {
+    usr <- expected_usr(xlim, ylim, pin, asp)
+    w <- w_in / pin[1] * diff(usr[1:2])
+    h <- h_in / pin[2] * diff(usr[3:4])
+    list(under = grid_place(xy, usr, w, h)$under, w = w, h = h, usr = usr)
+  }
+  now <- fits(xlim, ylim)
+  if (now$under == 0) return(NULL)
+  wider <- list(xlim = c(xlim[1], xlim[2] + now$w * 1.05), ylim = ylim)
+  taller <- list(xlim = xlim, ylim = c(ylim[1], ylim[2] + now$h * 1.05))
+  for (step in 1:3) {
+    fw <- fits(wider$xlim, wider$ylim)
+    ft <- fits(taller$xlim, taller$ylim)
+    if (fw$under == 0 || ft$under == 0) break
+    wider$xlim[2] <- wider$xlim[2] + fw$w * 0.5
+    taller$ylim[2] <- taller$ylim[2] + ft$h * 0.5
+  }
+  # The share of the plot region that the vertices' range keeps: the larger,
+  # the larger the drawing.
+  share <- function(f) diff(xlim) / diff(f$usr[1:2]) * diff(ylim) / diff(f$usr[3:4])
+  choices <- list(list(lim = wider, fit = fw), list(lim = taller, fit = ft))
+  choices <- choices[vapply(choices, function(ch) ch$fit$under == 0, NA)]
+  if (!length(choices)) return(NULL)
+  choices[[which.max(vapply(choices, function(ch) share(ch$fit), 0))]]$lim
 }
 
 # The entries of the legend: kinds of edge (with their colours and widths),
@@ -363,13 +450,7 @@ plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NUL
     # Thinner at large n, where many edges join two groups.
     edge_lwd <- rep_len(or_else(lwd, c(max(1, min(1.8, 1.8 * (300 / attr(x, "n"))^0.25)), 0.8)), 2L)
   }
-  # An explicit main = NULL draws no title, as in base graphics.
-  if (missing(main)) main <- kmst_title(x)
-  graphics::plot(lay$xy, type = "n", asp = asp, xlab = or_else(xlab, lay$xlab),
-                 ylab = or_else(ylab, lay$ylab), main = main, ...)
-  draw_kmst_edges(x, lay$xy, which, edge_col, edge_lwd)
-  graphics::points(lay$xy, pch = pch, cex = sizes$cex, col = vc$col)
-  if (!is.null(text_at)) graphics::text(lay$xy, labels = text_at, pos = 3, offset = 0.3, cex = 0.7)
+  entries <- NULL
   if (!is.null(legend)) {
     edges <- if (is.null(groups)) layer_entries(x, which, edge_col, edge_lwd) else {
       joins <- sum(which == 1L)
@@ -380,11 +461,29 @@ plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NUL
            col = edge_col, lwd = edge_lwd)
     }
     entries <- legend_entries(edges, groups, sizes, pch)
-    if (length(entries$legend)) {
-      args <- c(entries, list(bg = "#FFFFFFD9", box.col = "grey60", inset = 0.01, cex = 0.85))
-      if (identical(legend, "best")) legend <- least_covering(lay$xy, args)
-      do.call(graphics::legend, c(list(legend), args))
-    }
+    if (!length(entries$legend)) entries <- NULL
+  }
+  legend_cex <- 0.85
+  # Room for the legend beside the vertices, unless the limits are given.
+  room <- NULL
+  if (!is.null(entries) && identical(legend, "best") &&
+      !any(c("xlim", "ylim") %in% names(match.call(expand.dots = FALSE)$...))) {
+    room <- legend_room(lay$xy, entries, legend_cex, asp)
+  }
+  # An explicit main = NULL draws no title, as in base graphics.
+  if (missing(main)) main <- kmst_title(x)
+  frame <- function(...) {
+    graphics::plot(lay$xy, type = "n", asp = asp, xlab = or_else(xlab, lay$xlab),
+                   ylab = or_else(ylab, lay$ylab), main = main, ...)
+  }
+  if (is.null(room)) frame(...) else frame(xlim = room$xlim, ylim = room$ylim, ...)
+  draw_kmst_edges(x, lay$xy, which, edge_col, edge_lwd)
+  graphics::points(lay$xy, pch = pch, cex = sizes$cex, col = vc$col)
+  if (!is.null(text_at)) graphics::text(lay$xy, labels = text_at, pos = 3, offset = 0.3, cex = 0.7)
+  if (!is.null(entries)) {
+    args <- c(entries, list(bg = "#FFFFFFD9", box.col = "grey60", inset = 0.01, cex = legend_cex))
+    where <- if (identical(legend, "best")) least_covering(lay$xy, args) else list(legend)
+    do.call(graphics::legend, c(where, args))
   }
   invisible(lay$xy)
 }

@@ -58,8 +58,13 @@ count 1, and the largest vertex is at most 3).}
 \item{labels}{text written above the vertices: \code{FALSE} (none),
 \code{TRUE} (the graph's labels, or the vertex numbers when it has none) or
 a character vector with one label per vertex.}
-\item{legend}{\code{TRUE} for a legend placed, among the corners and sides
-of the plot, where its box covers the fewest vertices; a keyword of
+\item{legend}{\code{TRUE} for a legend placed where it hides no vertex: at
+the corner or side of the plot where its box covers the fewest vertices,
+and, when each of those would cover some, in room made for it beside the
+vertices (the limits of the plot widen to the right or at the top,
+whichever shrinks the drawing less). When \code{xlim} or \code{ylim} is
+given, no room is made: the legend then stands where it covers the fewest
+vertices, at a corner or side or on a grid over the plot. Or a keyword of
 \code{\link[graphics]{legend}} (\code{"bottomleft"}, \code{"topright"},
 ...) to place it there; or \code{FALSE} for none. It names the kinds of edge
 (with the number of edges that join two groups), the groups, and, for a

@@ -165,17 +165,36 @@ test_that("the legend has a background and stands where it hides the fewest vert
   # Vertices everywhere but in the top right corner.
   grid <- as.matrix(expand.grid(1:8, 1:8))
   lay <- grid[!(grid[, 1] >= 5 & grid[, 2] >= 6), ][1:50, ] + 0
-  covered <- function(rec) {
+  covered <- function(rec, lay) {
     r <- primitive_calls(rec$calls, "C_rect")[[1]][[2]]
     x <- range(r[[2]], r[[4]])
     y <- range(r[[3]], r[[5]])
     list(n = sum(lay[, 1] >= x[1] & lay[, 1] <= x[2] & lay[, 2] >= y[1] & lay[, 2] <= y[2]),
          bg = r$col)
   }
-  best <- covered(recorded_plot(plot(g, lay, col = rep(c("a", "b"), 25))))
+  best <- covered(recorded_plot(plot(g, lay, col = rep(c("a", "b"), 25))), lay)
   expect_identical(best$n, 0L)
   expect_false(is.na(best$bg))
-  expect_gt(covered(recorded_plot(plot(g, lay, legend = "bottomleft")))$n, 0L)
+  expect_gt(covered(recorded_plot(plot(g, lay, legend = "bottomleft")), lay)$n, 0L)
+  # Where every side and corner covers vertices: no more than the best of them.
+  set.seed(2)
+  many <- matrix(runif(600), 300)
+  g300 <- kmst(many, 2)
+  groups <- rep(LETTERS[1:12], 25)
+  auto <- covered(recorded_plot(plot(g300, many, col = groups)), many)$n
+  at_keywords <- vapply(c("topright", "topleft", "bottomright", "bottomleft", "top", "bottom",
+                          "right", "left"), function(pos) {
+    covered(recorded_plot(plot(g300, many, col = groups, legend = pos)), many)$n
+  }, 0L)
+  expect_gt(min(at_keywords), 0L)
+  # There the plot makes room for the legend beside the vertices, unless the
+  # limits are given: then it covers fewer than at any side or corner.
+  expect_identical(auto, 0L)
+  limits <- c(-0.05, 1.05)
+  rec <- recorded_plot(plot(g300, many, col = groups, xlim = limits, ylim = limits, asp = NA))
+  window <- primitive_calls(rec$calls, "C_plot_window")[[1]][[2]]
+  expect_identical(c(window[[2]], window[[3]]), c(limits, limits))
+  expect_lt(covered(rec, many)$n, min(at_keywords))
 })
 
 test_that("vertices are drawn larger at small n, never below a size one can see", {
