@@ -51,20 +51,21 @@ ordination_scores <- function(y, call, have_vegan = requireNamespace("vegan", qu
 # Vertex positions for drawing: from a dist object by classical scaling,
 # from observations with more than two columns by their first two principal
 # components, a two-column layout as it is, or an ordination's site scores.
-# For a graph over distinct values, `y` may also hold one row per
-# observation: each vertex is drawn at its first observation.
+# For a graph over distinct values, `y` holds one row per observation (each
+# vertex is drawn at its first one), or one row per vertex when there are
+# fewer vertices than observations.
 kmst_layout <- function(g, y, call) {
   n <- attr(g, "n")
   first <- first_observations(g)
   n_obs <- if (is.null(first)) n else length(attr(g, "vertex"))
-  rows_wanted <- if (n_obs == n) {
+  rows_wanted <- if (is.null(first)) {
     sprintf("each of the %d vertices (one row per vertex)", n)
   } else {
-    sprintf("each of the %d vertices or of each of the %d observations (one row each)", n, n_obs)
+    sprintf("each of the %d observations or of each of the %d vertices (one row each)", n_obs, n)
   }
   if (inherits(y, "dist")) {
     size <- dist_size(y, "y", fun = NULL, call = call)
-    if (size == n_obs && n_obs != n) {
+    if (!is.null(first) && size == n_obs) {
       y <- dist_subset(y, first, size)
     } else if (size != n) {
       argument_error(sprintf("`y` holds the distances of %d observations, but the graph has %d vertices%s",
@@ -76,11 +77,14 @@ kmst_layout <- function(g, y, call) {
   } else {
     scores <- ordination_scores(y, call)
     xy <- as_observations(if (is.null(scores)) y else scores, "y", call = call)
-    if (nrow(xy) == n_obs && n_obs != n) {
+    if (!is.null(first) && nrow(xy) == n_obs) {
       xy <- xy[first, , drop = FALSE]
     } else if (nrow(xy) != n) {
-      argument_error(sprintf("`y` must give the position of %s, not %s", rows_wanted,
-                             describe(y)), call = call)
+      given <- if (is.null(scores)) describe(y) else {
+        sprintf("an object of class \"%s\" with %d sites", class(y)[1L], nrow(xy))
+      }
+      argument_error(sprintf("`y` must give the position of %s, not %s", rows_wanted, given),
+                     call = call)
     }
     check_finite_rows(xy, "y", mend = "drop those vertices from the graph or give them positions",
                       call = call)
@@ -95,6 +99,7 @@ kmst_layout <- function(g, y, call) {
   if (ncol(xy) < 2L) xy <- cbind(xy, matrix(0, nrow(xy), 2L - ncol(xy)))
   list(xy = xy[, 1:2, drop = FALSE], xlab = labs[1], ylab = or_else(labs[2], ""))
 }
+
 # Which edges belong to the first layer: 1 for the first layer, 2 for later
 # ones, NA where that is not known.  Without a recorded layer, the graph's
 # own distances `d` give the first layer: it is the minimum spanning tree.
@@ -181,8 +186,9 @@ as_groups <- function(col, n_obs, call) {
 
 # Colours of the vertices: one colour, one per vertex, or groups (coloured
 # from group_palette() and named in the legend; missing groups in grey).
-# For a graph over distinct values, groups are given per observation; a
-# vertex whose observations fall in more than one group is "mixed".
+# For a graph over distinct values, groups (and colours, unless there is
+# one per vertex) are given per observation; a vertex whose observations
+# fall in more than one group is "mixed".
 # `code` is the group of each vertex: 1 to G, 0 missing, -1 mixed.
 vertex_colours <- function(col, g, call) {
   n <- attr(g, "n")
@@ -209,7 +215,7 @@ vertex_colours <- function(col, g, call) {
       "groups (one value per %s, %d), not %s; the colours of the edges are `edge.col`"),
       n, if (n_obs == n) "vertex" else "observation", n_obs, describe(col)), call = call)
   }
-  if (length(col) == n_obs && n_obs != n) col <- col[first_observations(g)]
+  if (!is.null(vertex) && length(col) == n_obs) col <- col[first_observations(g)]
   list(col = col, groups = NULL)
 }
 

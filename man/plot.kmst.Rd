@@ -31,10 +31,12 @@ as the result of \code{vegan::metaMDS()}, \code{vegan::rda()} or
 \code{vegan::ordiplot()} (drawn over the first two axes of
 \code{vegan::scores(y, display = "sites")}, named after its columns; this
 needs the \pkg{vegan} package). For a graph over distinct values (see
-Details), \code{y} may also hold one row per observation, or the distances
-of the observations.}
+Details), \code{y} holds one row per observation (or the distances of the
+observations), or one row per vertex when there are fewer vertices than
+observations.}
 \item{d}{the \code{"dist"} object the graph was built from, used only when
-the graph does not record its layers (see Details).}
+the graph does not record its layers (see Details) and \code{col} gives no
+groups.}
 \item{col}{in \code{plot()}, the colours of the vertices or their groups:
 one colour; one colour per vertex, a character vector of colour names of
 \code{\link[grDevices]{colors}()}, \code{"transparent"} or
@@ -58,7 +60,7 @@ count 1, and the largest vertex is at most 3).}
 \item{labels}{text written above the vertices: \code{FALSE} (none),
 \code{TRUE} (the graph's labels, or the vertex numbers when it has none) or
 a character vector with one label per vertex.}
-\item{legend}{\code{TRUE} for a legend placed where it hides no vertex: at
+\item{legend}{\code{TRUE} for a legend placed to hide as few vertices as it can: at
 the corner or side of the plot where its box covers the fewest vertices,
 and, when each of those would cover some, in room made for it beside the
 vertices (the limits of the plot widen to the right or at the top,
@@ -111,15 +113,17 @@ group are among the others.
 A graph over the distinct values of the observations records the vertex of
 each observation (attribute \code{vertex}) and how many observations each
 vertex stands for (attribute \code{counts}). Such a graph is drawn over the
-distinct values: \code{y} may hold one row per vertex, or one row per
-observation (each vertex is then drawn at its first observation), or the
-distances of the observations. The area of each vertex grows with its
+distinct values: \code{y} holds one row per observation, as given to the
+function that built the graph (each vertex is drawn at its first
+observation), or the distances of the observations; one row per vertex is
+taken too when there are fewer vertices than observations. The area of each vertex grows with its
 count, and the legend shows the smallest and largest. Groups are given per
 observation: a vertex whose observations are all in one group (or all
 missing) takes that group; a vertex whose observations are in more than one
 is "mixed", drawn in dark grey; an edge joins two groups when its ends'
-groups differ or an end is mixed. Colours may be given per vertex or per
-observation (a vertex then takes its first observation's colour).
+groups differ or an end is mixed. Colours are given per observation (a
+vertex takes its first observation's colour), or per vertex when there are
+fewer vertices than observations.
 }
 }
 \value{The two-column matrix of vertex positions drawn, invisibly.}

@@ -249,6 +249,19 @@ test_that("a graph over distinct values is drawn over them, sized by count, grou
     lines(g, x)
   })$value, rec$value)
 
+  # Without repeated values the vertices are the observations in another
+  # order: rows and colours given per observation follow them there.
+  set.seed(4)
+  z <- matrix(rnorm(40), 20)
+  by_value <- order(z[, 1])
+  h <- kmst(z[by_value, ], 1)
+  attr(h, "counts") <- rep(1L, 20)
+  attr(h, "vertex") <- match(seq_len(20), by_value)
+  shades <- grDevices::gray.colors(20)
+  rec_z <- recorded_plot(plot(h, z, col = shades))
+  expect_equal(rec_z$value, unname(z[by_value, ]))
+  expect_identical(drawn_points(rec_z)$col, shades[by_value])
+
   # Groups per observation: a vertex is in a group when all its observations
   # are, "mixed" otherwise; an edge joins two groups when its ends' groups
   # differ or an end is mixed.
