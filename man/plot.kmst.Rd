@@ -153,10 +153,9 @@ plot(mst_edges(d, 3), x, d = d, legend = FALSE)
 plot(x[, 1:2], pch = 19, cex = 0.5)
 lines(mst_edges(d), x[, 1:2])
 
-# over an ordination that vegan made
+# over an ordination that vegan made (metaMDS(), rda(), ordiplot(), ...)
 if (requireNamespace("vegan", quietly = TRUE)) {
   data("dune", package = "vegan", envir = environment())
-  ord <- vegan::metaMDS(dune, trace = 0)
-  plot(mst_edges(vegan::vegdist(dune), 2, layers = TRUE), ord)
+  plot(mst_edges(vegan::vegdist(dune), 2, layers = TRUE), vegan::rda(dune))
 }
 }
