@@ -51,6 +51,12 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
   }
   bad <- function(a, text) refuse(sprintf("whose attribute \"%s\" %s", a, text))
   whole <- function(v, least) is_whole_number(v) && v >= least
+  # A vector by its storage type, which the checks below are about.
+  kind <- function(v) {
+    if (is.atomic(v) && length(v) > 4L && is.null(dim(v))) {
+      sprintf("a %s vector of length %d", typeof(v), length(v))
+    } else describe(v)
+  }
   if (length(dim(g)) != 2L || ncol(g) != 2L) {
     refuse(sprintf("that is not a matrix of two columns but %s", describe(unclass(g))))
   }
@@ -95,34 +101,36 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
     }
   }
   if (!is.null(w <- at$weight) && (!is.double(w) || length(w) != m || anyNA(w))) {
-    bad("weight", sprintf("(the length of each edge) is %s, not %d numbers, one per row",
-                          describe(w), m))
+    bad("weight", sprintf("(the length of each edge) is %s, not %d doubles, one per row",
+                          kind(w), m))
   }
   from <- at$from_layer
   if (!is.null(from) && !(whole(from, 1) && k == 1)) {
-    bad("from_layer", sprintf("is %s with k = %d, not the number of the one layer a graph of k = 1 holds",
-                              describe(from), as.integer(k)))
+    bad("from_layer", sprintf(
+      "is %s with k = %d, not the number of the one layer a graph of k = 1 holds",
+      describe(from), as.integer(k)))
   }
   layer <- at$layer
   if (!is.null(layer)) {
     top <- if (is.null(from)) k else from
     if (!is.integer(layer) || length(layer) != m || anyNA(layer) ||
         (m && (min(layer) < 1L || max(layer) > top))) {
-      bad("layer", sprintf("(the layer of each edge) is %s, not %d layer numbers from 1 to %d",
-                           describe(layer), m, as.integer(top)))
+      bad("layer", sprintf("(the layer of each edge) is %s, not %d integers from 1 to %d",
+                           kind(layer), m, as.integer(top)))
     }
     per <- tabulate(layer, top)
     full <- if (is.null(from)) per else per[from]
     if (any(full != n - 1)) {
       j <- if (is.null(from)) which(per != n - 1)[1L] else from
-      bad("layer", sprintf("gives layer %d %d edges, but every layer of a graph on %d vertices has %d",
-                           j, per[j], as.integer(n), as.integer(n - 1)))
+      bad("layer", sprintf(
+        "gives layer %d %d edges, but every layer of a graph on %d vertices has %d",
+        j, per[j], as.integer(n), as.integer(n - 1)))
     }
   }
   labels <- at$labels
   if (!is.null(labels) && (!is.character(labels) || length(labels) != n)) {
     bad("labels", sprintf("(the vertex names) is %s, not %d strings, one per vertex",
-                          describe(labels), as.integer(n)))
+                          kind(labels), as.integer(n)))
   }
   ties <- at$ties
   if (!is.null(ties) && !(identical(ties, "fixed") || identical(ties, "random"))) {
@@ -136,16 +144,16 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
   if (!is.null(counts) && (!is.integer(counts) || length(counts) != n || anyNA(counts) ||
                            (n && min(counts) < 1L))) {
     bad("counts", sprintf(
-      "(the observations at each vertex) is %s, not %d whole numbers of at least 1, one per vertex",
-      describe(counts), as.integer(n)))
+      "(the observations at each vertex) is %s, not %d integers of at least 1, one per vertex",
+      kind(counts), as.integer(n)))
   }
   vertex <- at$vertex
   if (!is.null(vertex)) {
     if (!is.integer(vertex) || anyNA(vertex) ||
         (length(vertex) && (min(vertex) < 1L || max(vertex) > n))) {
       bad("vertex", sprintf(
-        "(the vertex of each observation) is %s, not vertex numbers from 1 to n = %d",
-        describe(vertex), as.integer(n)))
+        "(the vertex of each observation) is %s, not integer vertex numbers from 1 to n = %d",
+        kind(vertex), as.integer(n)))
     }
     if (!is.null(counts) && !identical(tabulate(vertex, n), counts)) {
       bad("vertex", "does not agree with \"counts\" (tabulate(vertex, n) must equal counts)")
