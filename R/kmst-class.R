@@ -86,18 +86,26 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
       "but it has %d rows"), as.integer(k), as.integer(n), k * (n - 1), m))
   }
   if (m) {
-    if (anyNA(g)) refuse("whose edges hold NA, not only vertex numbers")
-    r <- range(g)
-    if (r[1] < 1L || r[2] > n) {
+    # min() and max(), not anyNA() or range(): they read the classed
+    # matrix in place.  An NA makes both NA.
+    low <- min(g)
+    if (is.na(low)) refuse("whose edges hold NA, not only vertex numbers")
+    high <- max(g)
+    if (low < 1L || high > n) {
       refuse(sprintf("whose edges hold %d, not only vertex numbers from 1 to n = %d",
-                     if (r[1] < 1L) r[1] else r[2], as.integer(n)))
+                     if (low < 1L) low else high, as.integer(n)))
     }
-    a <- g[, 1]
-    b <- g[, 2]
-    if (!all(a < b)) {
-      i <- which(!(a < b))[1L]
-      refuse(sprintf("whose row %d is (%d, %d), not an edge with the smaller vertex first",
-                     i, a[i], b[i]))
+    # Rows in blocks, so that no vector the size of the edges is made: the
+    # routines read the graph in place.
+    for (from in seq.int(1, m, by = 4096)) {
+      i <- from:min(m, from + 4095)
+      a <- g[i]
+      b <- g[i + as.double(m)]
+      if (!all(a < b)) {
+        r <- which(!(a < b))[1L]
+        refuse(sprintf("whose row %d is (%d, %d), not an edge with the smaller vertex first",
+                       i[r], a[r], b[r]))
+      }
     }
   }
   if (!is.null(w <- at$weight) && (!is.double(w) || length(w) != m || anyNA(w))) {
