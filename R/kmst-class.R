@@ -69,12 +69,12 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
       refuse(sprintf("without its attribute \"%s\" (%s)", a, attribute_role[[a]]))
     }
   }
-  n <- at$n
+  n <- at[["n"]]
   if (!whole(n, 1)) {
     bad("n", sprintf("(the number of vertices) is %s, not a whole number of at least 1",
                      describe(n)))
   }
-  k <- at$k
+  k <- at[["k"]]
   if (!whole(k, 1)) {
     bad("k", sprintf("(the number of layers) is %s, not a whole number of at least 1",
                      describe(k)))
@@ -108,17 +108,17 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
       }
     }
   }
-  if (!is.null(w <- at$weight) && (!is.double(w) || length(w) != m || anyNA(w))) {
+  if (!is.null(w <- at[["weight"]]) && (!is.double(w) || length(w) != m || anyNA(w))) {
     bad("weight", sprintf("(the length of each edge) is %s, not %d doubles, one per row",
                           kind(w), m))
   }
-  from <- at$from_layer
+  from <- at[["from_layer"]]
   if (!is.null(from) && !(whole(from, 1) && k == 1)) {
     bad("from_layer", sprintf(
       "is %s with k = %d, not the number of the one layer a graph of k = 1 holds",
       describe(from), as.integer(k)))
   }
-  layer <- at$layer
+  layer <- at[["layer"]]
   if (!is.null(layer)) {
     top <- if (is.null(from)) k else from
     if (!is.integer(layer) || length(layer) != m || anyNA(layer) ||
@@ -135,27 +135,27 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
         j, per[j], as.integer(n), as.integer(n - 1)))
     }
   }
-  labels <- at$labels
+  labels <- at[["labels"]]
   if (!is.null(labels) && (!is.character(labels) || length(labels) != n)) {
     bad("labels", sprintf("(the vertex names) is %s, not %d strings, one per vertex",
                           kind(labels), as.integer(n)))
   }
-  ties <- at$ties
+  ties <- at[["ties"]]
   if (!is.null(ties) && !(identical(ties, "fixed") || identical(ties, "random"))) {
     bad("ties", sprintf("is %s, not \"fixed\" or \"random\"", describe(ties)))
   }
-  method <- at$method
+  method <- at[["method"]]
   if (!is.null(method) && !(is.character(method) && length(method) == 1L)) {
     bad("method", sprintf("(the distance measure) is %s, not one string", describe(method)))
   }
-  counts <- at$counts
+  counts <- at[["counts"]]
   if (!is.null(counts) && (!is.integer(counts) || length(counts) != n || anyNA(counts) ||
                            (n && min(counts) < 1L))) {
     bad("counts", sprintf(
       "(the observations at each vertex) is %s, not %d integers of at least 1, one per vertex",
       kind(counts), as.integer(n)))
   }
-  vertex <- at$vertex
+  vertex <- at[["vertex"]]
   if (!is.null(vertex)) {
     if (!is.integer(vertex) || anyNA(vertex) ||
         (length(vertex) && (min(vertex) < 1L || max(vertex) > n))) {

@@ -114,6 +114,10 @@ test_that("a graph that lost or garbled an attribute is refused by name, not dee
   far[1, 2] <- 60L
   attributes(far) <- attributes(g)
   expect_match(error_text(summary(far)), "whose edges hold 60, not only vertex numbers from 1 to n = 50")
+  missing <- bare
+  missing[2, 1] <- NA
+  attributes(missing) <- attributes(g)
+  expect_match(error_text(neighbours(missing)), "whose edges hold NA, not only vertex numbers")
   real <- bare + 0
   attributes(real) <- attributes(g)
   expect_match(error_text(weights(real)), "whose edges are stored as double, not as integer vertex numbers")
