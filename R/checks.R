@@ -336,14 +336,15 @@ check_ties <- function(ties, call = sys.call(-1)) {
   choices[hit]
 }
 
-# A "kmst" graph argument.
-check_kmst <- function(g, arg = "g", call = sys.call(-1)) {
+# A "kmst" graph argument, whole as far as the caller `needs` it (see
+# validate_kmst()).
+check_kmst <- function(g, arg = "g", call = sys.call(-1), needs = character()) {
   if (!inherits(g, "kmst")) {
     argument_error(sprintf(
       "`%s` must be a \"kmst\" graph from mst_edges() or kmst(), not %s", arg, describe(g)),
       call = call)
   }
-  invisible(g)
+  validate_kmst(g, arg, call, needs)
 }
 
 # A layer number from 1 to k.

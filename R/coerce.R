@@ -1,7 +1,9 @@
 # A "kmst" graph as other objects: the bare edge matrix, a data frame of
-# edges, the edge lengths and an igraph graph.
+# edges, the edge lengths and an igraph graph; and what an edit of its edges
+# leaves.
 
-# The bare edge matrix, as the routine returns it: dimensions only.
+# The bare edge matrix, as the routine returns it: dimensions only.  It
+# refuses nothing: it is the way out of a graph whose attributes went wrong.
 as.matrix.kmst <- function(x, ...) {
   # A fresh copy without attributes, then its dimensions in place: no
   # wrapper around the data (see dist_attributes()).
@@ -10,13 +12,32 @@ as.matrix.kmst <- function(x, ...) {
   e
 }
 
-t.kmst <- function(x) t(as.matrix(x))
+t.kmst <- function(x) {
+  validate_kmst(x, "x", method_call())
+  t(as.matrix(x))
+}
+
+# An edit of the edges (g[i, j] <- v, g[[i]] <- v) gives the bare edge matrix
+# with the edit: the lengths, layers and the other attributes described the
+# edges as they were built, so they go with the class.
+`[<-.kmst` <- function(x, ..., value) {
+  x <- as.matrix(x)
+  x[...] <- value
+  x
+}
+
+`[[<-.kmst` <- function(x, ..., value) {
+  x <- as.matrix(x)
+  x[[...]] <- value
+  x
+}
 
 # The edges as a data frame: endpoints, length, layer where known, and the
 # endpoints' labels where the vertices have them.
 as.data.frame.kmst <- function(x, row.names = NULL, optional = FALSE, ...) {
+  validate_kmst(x, "x", method_call(), needs = "weight")
   e <- as.matrix(x)
-  out <- list(from = e[, 1], to = e[, 2], weight = weights(x))
+  out <- list(from = e[, 1], to = e[, 2], weight = attr(x, "weight"))
   layer <- kmst_layer(x)
   if (!is.null(layer)) out$layer <- layer
   labels <- attr(x, "labels")
@@ -27,10 +48,14 @@ as.data.frame.kmst <- function(x, row.names = NULL, optional = FALSE, ...) {
   as.data.frame(out, row.names = row.names, stringsAsFactors = FALSE)
 }
 
-weights.kmst <- function(object, ...) attr(object, "weight")
+weights.kmst <- function(object, ...) {
+  validate_kmst(object, "object", method_call(), needs = "weight")
+  attr(object, "weight")
+}
 
 # A method for igraph's generic, registered when igraph is loaded.
 as.igraph.kmst <- function(x, ...) {
+  validate_kmst(x, "x", method_call(), needs = "weight")
   igraph_of(as.matrix(x), attr(x, "n"), names = attr(x, "labels"), layer = kmst_layer(x),
-            weight = weights(x))
+            weight = attr(x, "weight"))
 }

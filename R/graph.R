@@ -1,10 +1,26 @@
 # Graph utilities over edge matrices and "kmst" graphs.
 
-neighbours <- function(edges, n = NULL) {
-  g <- check_graph(edges, n, least_n = 1L, fun = "neighbours")
-  nb <- neighbour_lists(g, sys.call())
-  # The lists of a labelled graph are named by the labels.
-  if (inherits(edges, "kmst") && !is.null(attr(edges, "labels"))) names(nb) <- attr(edges, "labels")
+neighbours <- function(edges, n = NULL, labels = FALSE) {
+  call <- sys.call()
+  if (inherits(edges, "kmst")) validate_kmst(edges, "edges", call)
+  check_flag(labels, "labels", call)
+  g <- check_graph(edges, n, least_n = 1L, fun = "neighbours", call = call)
+  lab <- if (inherits(edges, "kmst")) attr(edges, "labels")
+  if (labels && is.null(lab)) {
+    argument_error(sprintf(paste0(
+      "`labels = TRUE` lists the neighbours by their labels, but `edges` is %s without ",
+      "vertex labels; leave it out for vertex numbers (your own labels then come from ",
+      "lapply(nb, function(v) my_labels[v]))"), describe(edges)), call = call)
+  }
+  nb <- neighbour_lists(g, call)
+  if (is.null(lab)) return(nb)
+  # The lists of a labelled graph are named by the labels and, with `labels`,
+  # hold the neighbours' labels instead of their numbers.
+  if (labels) {
+    owner <- rep.int(seq_along(nb), lengths(nb))
+    nb <- split(lab[unlist(nb, use.names = FALSE)], factor(owner, levels = seq_along(nb)))
+  }
+  names(nb) <- lab
   nb
 }
 
@@ -15,6 +31,7 @@ neighbour_lists <- function(g, call) {
 }
 
 graph_x5 <- function(edges, n = NULL) {
+  if (inherits(edges, "kmst")) validate_kmst(edges, "edges", sys.call())
   g <- check_graph(edges, n, least_n = 2L, fun = "graph_x5")
   e <- as_integer_edges(g$edges)
   # A double matrix left as it is holds a value that is no vertex number.
@@ -57,19 +74,28 @@ as_igraph <- function(edges, n = NULL) {
   if (!requireNamespace("igraph", quietly = TRUE)) {
     argument_error("as_igraph() needs the igraph package: install.packages(\"igraph\")")
   }
-  g <- check_graph(edges, n, least_n = 1L, fun = "as_igraph")
+  call <- sys.call()
+  kmst <- inherits(edges, "kmst")
+  if (kmst) validate_kmst(edges, "edges", call, needs = "weight")
+  g <- check_graph(edges, n, least_n = 1L, fun = "as_igraph", call = call)
   # The neighbour lists check the endpoints with the routine's own pass.
-  invisible(neighbour_lists(g, sys.call()))
+  invisible(neighbour_lists(g, call))
   igraph_of(g$edges, g$n,
-            names = if (inherits(edges, "kmst")) attr(edges, "labels"),
-            layer = if (inherits(edges, "kmst")) kmst_layer(edges),
-            weight = if (inherits(edges, "kmst")) weights(edges))
+            names = if (kmst) attr(edges, "labels"),
+            layer = if (kmst) kmst_layer(edges),
+            weight = if (kmst) attr(edges, "weight"))
 }
 
+# The igraph graph of an edge matrix.  igraph finds vertices by the attribute
+# "name", so the names are the labels made unique (make.unique(): "Merc",
+# "Merc.1", ...), and the labels as they are stay in the attribute "label".
 igraph_of <- function(edges, n, names = NULL, layer = NULL, weight = NULL) {
   g <- igraph::make_empty_graph(n = n, directed = FALSE)
   if (length(edges)) g <- igraph::add_edges(g, as.vector(t(as.matrix(edges))))
-  if (!is.null(names)) g <- igraph::set_vertex_attr(g, "name", value = names)
+  if (!is.null(names)) {
+    g <- igraph::set_vertex_attr(g, "name", value = make.unique(names))
+    g <- igraph::set_vertex_attr(g, "label", value = names)
+  }
   if (!is.null(layer)) g <- igraph::set_edge_attr(g, "layer", value = layer)
   if (!is.null(weight)) g <- igraph::set_edge_attr(g, "weight", value = weight)
   g

@@ -1,10 +1,13 @@
 # The single-linkage dendrogram of a "kmst" graph.  Its first layer is a
 # minimum spanning tree, and single linkage merges the clusters along the
 # tree's edges from the shortest to the longest, so Kruskal's method over
-# those edges gives the merges and their heights.
+# those edges gives the merges and their heights.  The distance measure is
+# the one the graph records (attribute "method"), as hclust() takes it from
+# the "dist" object.
 
 as.hclust.kmst <- function(x, ...) {
-  call <- sys.call()
+  call <- method_call()
+  validate_kmst(x, "x", call, needs = "weight")
   from_layer <- attr(x, "from_layer")
   if (!is.null(from_layer) && from_layer > 1L) {
     argument_error(sprintf(paste0(
@@ -14,7 +17,7 @@ as.hclust.kmst <- function(x, ...) {
   }
   n <- attr(x, "n")
   e <- as.matrix(x)
-  w <- weights(x)
+  w <- attr(x, "weight")
   # Without the layers, all edges: the graph holds a minimum spanning tree,
   # so the shortest edges joining two clusters are the same.
   layer <- kmst_layer(x)
@@ -61,7 +64,7 @@ as.hclust.kmst <- function(x, ...) {
   }
   structure(list(merge = merge, height = height, order = merge_order(merge),
                  labels = attr(x, "labels"), method = "single", call = call,
-                 dist.method = NULL),
+                 dist.method = attr(x, "method")),
             class = "hclust")
 }
 

@@ -1,14 +1,15 @@
 # The "kmst" graph of mst_edges() and kmst(): the integer m-by-2 edge matrix
 # itself, with the attributes n (vertices), k (layers), labels (vertex names
 # or NULL), weight (the length of each row's edge), ties (how equal distances
-# were settled), when recorded, layer (the layer of each row) and, for one
-# later layer taken alone, from_layer (its number).  Its class also names
-# "matrix" and "array", so that matrix methods (head(), as.data.frame(), ...)
-# keep treating it as the matrix it is.
+# were settled), method (the distance measure of the distances, when known),
+# layer (the layer of each row) when recorded and, for one later layer taken
+# alone, from_layer (its number).  Its class also names "matrix" and "array",
+# so that matrix methods (head(), as.data.frame(), ...) keep treating it as
+# the matrix it is.
 
 # The "kmst" graph around a grown edge matrix.  Attributes are set one at a
 # time on the routine's own matrix, which nothing else refers to.
-new_kmst <- function(grown, n, k, labels, ties) {
+new_kmst <- function(grown, n, k, labels, ties, method = NULL) {
   e <- grown$edges
   attr(e, "n") <- n
   attr(e, "k") <- k
@@ -16,6 +17,7 @@ new_kmst <- function(grown, n, k, labels, ties) {
   if (!is.null(grown$layer)) attr(e, "layer") <- grown$layer
   attr(e, "weight") <- grown$weight
   attr(e, "ties") <- ties
+  if (is.character(method) && length(method) == 1L) attr(e, "method") <- method
   if (!is.null(grown$from_layer)) attr(e, "from_layer") <- grown$from_layer
   class(e) <- c("kmst", "matrix", "array")
   e
@@ -34,9 +36,144 @@ kmst_layer <- function(g) {
 kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
 
 # Checks that `g` is a "kmst" graph whose attributes are whole and agree with
-# its edges, as far as a method needs them (`needs`: the names of the
-# attributes it reads beyond n and the edges); a refusal names the attribute
-# and how to rebuild the graph, from the user's call.
+# its edges.  The edge matrix, n and k make the graph's shape and are always
+# checked; every other attribute is checked when present, and its absence is
+# refused only when it is named in `needs` (the attributes the caller reads
+# beyond n and k).  Each check is a pass over at most the edges or the
+# vertices.  A refusal names the argument `arg` and the attribute, says what
+# is wrong and how to build the graph again, from the user's call `call`.
 validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()) {
+  refuse <- function(what) {
+    argument_error(sprintf(paste0(
+      "`%s` is a \"kmst\" graph %s; build it again from the data, e.g. ",
+      "mst_edges(d, k, layers = TRUE) or kmst(x, k, layers = TRUE), ",
+      "or use as.matrix(%s) for the bare edge matrix"), arg, what, arg), call = call)
+  }
+  bad <- function(a, text) refuse(sprintf("whose attribute \"%s\" %s", a, text))
+  whole <- function(v, least) is_whole_number(v) && v >= least
+  # A vector by its storage type, which the checks below are about.
+  kind <- function(v) {
+    if (is.atomic(v) && length(v) > 4L && is.null(dim(v))) {
+      sprintf("a %s vector of length %d", typeof(v), length(v))
+    } else describe(v)
+  }
+  if (length(dim(g)) != 2L || ncol(g) != 2L) {
+    refuse(sprintf("that is not a matrix of two columns but %s", describe(unclass(g))))
+  }
+  if (!is.integer(g)) {
+    refuse(sprintf("whose edges are stored as %s, not as integer vertex numbers", typeof(g)))
+  }
+  at <- attributes(g)
+  for (a in c("n", "k", needs)) {
+    if (is.null(at[[a]])) {
+      refuse(sprintf("without its attribute \"%s\" (%s)", a, attribute_role[[a]]))
+    }
+  }
+  n <- at[["n"]]
+  if (!whole(n, 1)) {
+    bad("n", sprintf("(the number of vertices) is %s, not a whole number of at least 1",
+                     describe(n)))
+  }
+  k <- at[["k"]]
+  if (!whole(k, 1)) {
+    bad("k", sprintf("(the number of layers) is %s, not a whole number of at least 1",
+                     describe(k)))
+  }
+  m <- nrow(g)
+  if (m != k * (n - 1)) {
+    refuse(sprintf(paste0(
+      "whose attributes \"k\" = %d and \"n\" = %d make k * (n - 1) = %.0f edges, ",
+      "but it has %d rows"), as.integer(k), as.integer(n), k * (n - 1), m))
+  }
+  if (m) {
+    # min() and max(), not anyNA() or range(): they read the classed
+    # matrix in place.  An NA makes both NA.
+    low <- min(g)
+    if (is.na(low)) refuse("whose edges hold NA, not only vertex numbers")
+    high <- max(g)
+    if (low < 1L || high > n) {
+      refuse(sprintf("whose edges hold %d, not only vertex numbers from 1 to n = %d",
+                     if (low < 1L) low else high, as.integer(n)))
+    }
+    # Rows in blocks, so that no vector the size of the edges is made: the
+    # routines read the graph in place.
+    for (from in seq.int(1, m, by = 4096)) {
+      i <- from:min(m, from + 4095)
+      a <- g[i]
+      b <- g[i + as.double(m)]
+      if (!all(a < b)) {
+        r <- which(!(a < b))[1L]
+        refuse(sprintf("whose row %d is (%d, %d), not an edge with the smaller vertex first",
+                       i[r], a[r], b[r]))
+      }
+    }
+  }
+  if (!is.null(w <- at[["weight"]]) && (!is.double(w) || length(w) != m || anyNA(w))) {
+    bad("weight", sprintf("(the length of each edge) is %s, not %d doubles, one per row",
+                          kind(w), m))
+  }
+  from <- at[["from_layer"]]
+  if (!is.null(from) && !(whole(from, 1) && k == 1)) {
+    bad("from_layer", sprintf(
+      "is %s with k = %d, not the number of the one layer a graph of k = 1 holds",
+      describe(from), as.integer(k)))
+  }
+  layer <- at[["layer"]]
+  if (!is.null(layer)) {
+    top <- if (is.null(from)) k else from
+    if (!is.integer(layer) || length(layer) != m || anyNA(layer) ||
+        (m && (min(layer) < 1L || max(layer) > top))) {
+      bad("layer", sprintf("(the layer of each edge) is %s, not %d integers from 1 to %d",
+                           kind(layer), m, as.integer(top)))
+    }
+    per <- tabulate(layer, top)
+    full <- if (is.null(from)) per else per[from]
+    if (any(full != n - 1)) {
+      j <- if (is.null(from)) which(per != n - 1)[1L] else from
+      bad("layer", sprintf(
+        "gives layer %d %d edges, but every layer of a graph on %d vertices has %d",
+        j, per[j], as.integer(n), as.integer(n - 1)))
+    }
+  }
+  labels <- at[["labels"]]
+  if (!is.null(labels) && (!is.character(labels) || length(labels) != n)) {
+    bad("labels", sprintf("(the vertex names) is %s, not %d strings, one per vertex",
+                          kind(labels), as.integer(n)))
+  }
+  ties <- at[["ties"]]
+  if (!is.null(ties) && !(identical(ties, "fixed") || identical(ties, "random"))) {
+    bad("ties", sprintf("is %s, not \"fixed\" or \"random\"", describe(ties)))
+  }
+  method <- at[["method"]]
+  if (!is.null(method) && !(is.character(method) && length(method) == 1L)) {
+    bad("method", sprintf("(the distance measure) is %s, not one string", describe(method)))
+  }
+  counts <- at[["counts"]]
+  if (!is.null(counts) && (!is.integer(counts) || length(counts) != n || anyNA(counts) ||
+                           (n && min(counts) < 1L))) {
+    bad("counts", sprintf(
+      "(the observations at each vertex) is %s, not %d integers of at least 1, one per vertex",
+      kind(counts), as.integer(n)))
+  }
+  vertex <- at[["vertex"]]
+  if (!is.null(vertex)) {
+    if (!is.integer(vertex) || anyNA(vertex) ||
+        (length(vertex) && (min(vertex) < 1L || max(vertex) > n))) {
+      bad("vertex", sprintf(
+        "(the vertex of each observation) is %s, not integer vertex numbers from 1 to n = %d",
+        kind(vertex), as.integer(n)))
+    }
+    if (!is.null(counts) && !identical(tabulate(vertex, n), counts)) {
+      bad("vertex", "does not agree with \"counts\" (tabulate(vertex, n) must equal counts)")
+    }
+  }
   invisible(g)
 }
+
+# What each attribute holds, for the refusal of a graph without it.
+attribute_role <- list(
+  n = "the number of vertices", k = "the number of layers",
+  weight = "the length of each edge", layer = "the layer of each edge",
+  labels = "the vertex names", ties = "how equal distances were settled",
+  method = "the distance measure", counts = "the observations at each vertex",
+  vertex = "the vertex of each observation")

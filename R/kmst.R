@@ -21,5 +21,5 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   }
   v <- .Call(ztal_dist_exact, x, n, ncol(x))
   rm(x)
-  new_kmst(grow_kmst(v, n, k, layers, perm, function() NULL, call), n, k, labels, ties)
+  new_kmst(grow_kmst(v, n, k, layers, perm, function() NULL, call), n, k, labels, ties, "euclidean")
 }

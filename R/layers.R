@@ -70,16 +70,18 @@ known_layers <- function(g, call) {
   layer
 }
 
-# The rows `keep` of a graph, with their lengths, layers and labels.
+# The rows `keep` of a graph, with their lengths, layers, labels and distance
+# measure.
 kmst_rows <- function(g, keep, k, layer, from_layer = NULL) {
   new_kmst(list(edges = as.matrix(g)[keep, , drop = FALSE], layer = layer,
-                weight = weights(g)[keep], from_layer = from_layer),
-           attr(g, "n"), k, attr(g, "labels"), or_else(attr(g, "ties"), "fixed"))
+                weight = attr(g, "weight")[keep], from_layer = from_layer),
+           attr(g, "n"), k, attr(g, "labels"), or_else(attr(g, "ties"), "fixed"),
+           attr(g, "method"))
 }
 
 first_layers <- function(g, j) {
   call <- sys.call()
-  check_kmst(g, call = call)
+  check_kmst(g, call = call, needs = "weight")
   k <- attr(g, "k")
   j <- check_layer_number(j, k, call)
   if (j == k) return(g)
@@ -90,7 +92,7 @@ first_layers <- function(g, j) {
 
 one_layer <- function(g, j) {
   call <- sys.call()
-  check_kmst(g, call = call)
+  check_kmst(g, call = call, needs = "weight")
   k <- attr(g, "k")
   j <- check_layer_number(j, k, call)
   if (k == 1L) return(g)

@@ -13,7 +13,7 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   v <- if (is.null(perm)) d else permuted_dist(d, n, perm)
   grown <- grow_kmst(v, n, k, layers, perm, function() nonfinite_distances(d, n), call)
   rm(v)
-  new_kmst(grown, n, k, attr(d, "Labels"), ties)
+  new_kmst(grown, n, k, attr(d, "Labels"), ties, attr(d, "method"))
 }
 
 # The k layers of the dist vector `v` of n vertices, with the layer of each

@@ -14,21 +14,39 @@ layers_text <- function(x) {
   }
 }
 
+# "1 edge", "2 edges".
+counted <- function(x, one, many = paste0(one, "s")) paste(x, if (x == 1) one else many)
+
+# How many vertices share their label with another vertex, with an example,
+# or NULL when the labels are distinct.
+duplicated_labels <- function(labels) {
+  again <- duplicated(labels)
+  if (!any(again)) return(NULL)
+  sprintf("%d duplicated, e.g. %s", sum(again | duplicated(labels, fromLast = TRUE)),
+          encodeString(labels[which(again)[1L]], quote = "\""))
+}
+
+no_weight <- "unknown (the graph has no attribute \"weight\")"
+
 print.kmst <- function(x, ...) {
+  validate_kmst(x, "x", method_call())
   n <- attr(x, "n")
   k <- attr(x, "k")
   deg <- kmst_degrees(x)
   labels <- attr(x, "labels")
-  cat(sprintf("k-MST graph: %d vertices, k = %d layer%s, %d edges\n",
-              n, k, if (k == 1L) "" else "s", nrow(x)))
+  cat(sprintf("k-MST graph: %s, k = %s, %s\n", counted(n, "vertex", "vertices"),
+              counted(k, "layer"), counted(nrow(x), "edge")))
   cat(sprintf("degrees:     %d to %d, mean %.2f\n", min(deg), max(deg), mean(deg)))
   cat("labels:      ", if (is.null(labels)) "none" else
         paste0(paste(encodeString(utils::head(labels, 3L), quote = "\""), collapse = ", "),
-               if (n > 3L) ", ..." else ""), "\n", sep = "")
+               if (n > 3L) ", ..." else "",
+               if (!is.null(dup <- duplicated_labels(labels))) paste0("; ", dup)), "\n", sep = "")
   cat("layers:      ", layers_text(x), "\n", sep = "")
   cat("edges:       as.matrix(x) or x[i, ] (smaller vertex first)\n")
-  w <- weights(x)
-  if (length(w)) {
+  w <- attr(x, "weight")
+  if (is.null(w)) {
+    cat("lengths:     ", no_weight, "\n", sep = "")
+  } else if (length(w)) {
     cat(sprintf("lengths:     weights(x), %s to %s, total %s\n", format(min(w), digits = 4),
                 format(max(w), digits = 4), format(sum(w), digits = 6)))
   }
@@ -39,9 +57,10 @@ print.kmst <- function(x, ...) {
 }
 
 summary.kmst <- function(object, ...) {
+  validate_kmst(object, "object", method_call())
   deg <- kmst_degrees(object)
   layer <- kmst_layer(object)
-  w <- weights(object)
+  w <- attr(object, "weight")
   # Layers 1 to k, or the one layer a graph of one later layer was taken from.
   levels <- if (!is.null(layer)) sort(unique(c(seq_len(attr(object, "k")), layer)))
   if (!is.null(attr(object, "from_layer"))) levels <- attr(object, "from_layer")
@@ -51,9 +70,9 @@ summary.kmst <- function(object, ...) {
                  per_layer = if (!is.null(layer)) {
                    table(factor(layer, levels = levels))
                  },
-                 length = summary(w),
-                 total_length = sum(w),
-                 length_per_layer = if (!is.null(layer)) {
+                 length = if (!is.null(w)) summary(w),
+                 total_length = if (!is.null(w)) sum(w),
+                 length_per_layer = if (!is.null(layer) && !is.null(w)) {
                    vapply(split(w, factor(layer, levels = levels)), sum, 0)
                  },
                  tied_edges = tied_edges(w),
@@ -63,8 +82,8 @@ summary.kmst <- function(object, ...) {
 }
 
 print.summary.kmst <- function(x, ...) {
-  cat(sprintf("k-MST graph of %d vertices and k = %d layer%s: %d edges\n",
-              x$n, x$k, if (x$k == 1L) "" else "s", x$edges))
+  cat(sprintf("k-MST graph of %s and k = %s: %s\n", counted(x$n, "vertex", "vertices"),
+              counted(x$k, "layer"), counted(x$edges, "edge")))
   cat("\nDegrees:\n")
   print(x$degree, ...)
   cat("\nVertices by degree:")
@@ -75,16 +94,23 @@ print.summary.kmst <- function(x, ...) {
   } else {
     cat("\nLayers not recorded (mst_edges(d, k, layers = TRUE) records them)\n")
   }
-  cat("\nEdge lengths:\n")
-  print(x$length, ...)
-  cat(sprintf("Total length: %s\n", format(x$total_length, digits = 7)))
+  if (is.null(x$length)) {
+    cat("\nEdge lengths: ", no_weight, "\n", sep = "")
+  } else {
+    cat("\nEdge lengths:\n")
+    print(x$length, ...)
+    cat(sprintf("Total length: %s\n", format(x$total_length, digits = 7)))
+  }
   if (!is.null(x$length_per_layer) && length(x$length_per_layer) > 1L) {
     cat("\nTotal length by layer:\n")
     print(x$length_per_layer, ...)
   }
   note <- ties_note(x$ties, x$tied_edges)
   if (!is.null(note)) cat("\n", paste(strwrap(paste("Ties:", note)), collapse = "\n"), "\n", sep = "")
-  cat(sprintf("\nVertex labels: %s\n", if (is.null(x$labels)) "none" else "yes"))
+  cat(sprintf("\nVertex labels: %s\n", if (is.null(x$labels)) "none" else {
+    dup <- duplicated_labels(x$labels)
+    if (is.null(dup)) "yes" else sprintf("yes (%s)", dup)
+  }))
   invisible(x)
 }
 

@@ -30,6 +30,10 @@ are used, which gives the same dendrogram, since the graph holds a minimum
 spanning tree. A later layer taken alone, \code{\link{one_layer}(g, j)}
 with \eqn{j > 1}{j > 1}, is refused: it is not a minimum spanning tree.
 
+A graph without its attribute \code{weight} (the edge lengths, which
+give the heights), or whose attributes no longer agree with its edges, is
+refused with a message naming the attribute.
+
 The merge heights are those of \code{stats::hclust(d, "single")} on the
 distances the graph was built from, the same doubles. Where the distances
 are distinct the merges and the order are the same as well; with ties,
@@ -40,7 +44,11 @@ An object of class \code{"hclust"} (see \code{\link[stats]{hclust}}):
 \code{merge} (observations as negative numbers, earlier merges as positive
 ones), \code{height} (increasing), \code{order} (for drawing),
 \code{labels} (the graph's labels, or \code{NULL}), \code{method}
-(\code{"single"}), \code{call} and \code{dist.method} (\code{NULL}).
+(\code{"single"}), \code{call} (the call of \code{as.hclust()}) and
+\code{dist.method}: the distance measure the graph records (attribute
+\code{method}: the \code{method} of the \code{"dist"} object given to
+\code{mst_edges()}, \code{"euclidean"} for \code{kmst()}), or \code{NULL}
+when it records none, as for \code{stats::hclust()}.
 }
 \seealso{\code{\link[stats]{hclust}}, \code{\link[stats]{cutree}},
 \code{\link{mst_edges}}, \code{\link{kmst-class}}}

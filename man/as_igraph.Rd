@@ -19,8 +19,11 @@ matrix of two columns with vertex numbers from 1 to \code{n}.}
 it must agree), needed for a bare edge matrix.}
 }
 \value{An undirected \code{igraph} object with the edges in row order. From
-a \code{"kmst"} graph its vertices are named by the graph's labels (if any)
-and its edges carry the attribute \code{weight} (the edge lengths, so the
+a \code{"kmst"} graph its vertices carry the graph's labels (if any) as the
+vertex attribute \code{label}, and as the vertex attribute \code{name} made
+unique with \code{\link{make.unique}} (two vertices labelled \code{"Merc"}
+are named \code{"Merc"} and \code{"Merc.1"}), so that igraph's lookups by
+name find each vertex; its edges carry the attribute \code{weight} (the edge lengths, so the
 graph is weighted) and, when the layers are known, \code{layer}.}
 \seealso{\code{\link{mst_edges}}, \code{\link{kmst-class}}, \code{\link{neighbours}}}
 \examples{

@@ -41,7 +41,7 @@ it is a \code{"kmst"} graph with \code{k = 1} that carries the attribute
 }
 \value{A \code{"kmst"} graph: the rows of \code{g} in those layers, in
 their order, with their \code{weight} and (where \code{g} records it)
-\code{layer}, and \code{n}, \code{labels} and \code{ties} of \code{g};
+\code{layer}, and \code{n}, \code{labels}, \code{ties} and \code{method} of \code{g};
 \code{k} is \code{j} for \code{first_layers()} and 1 for
 \code{one_layer()}.}
 \seealso{\code{\link{mst_edges}}, \code{\link{kmst-class}}}

@@ -8,6 +8,8 @@
 \alias{weights.kmst}
 \alias{t.kmst}
 \alias{as.igraph.kmst}
+\alias{[<-.kmst}
+\alias{[[<-.kmst}
 \title{The k-MST graph of mst_edges() and kmst()}
 \description{
 \code{\link{mst_edges}} and \code{\link{kmst}} return a \code{"kmst"}
@@ -26,6 +28,8 @@ tree into a dendrogram, \code{\link{first_layers}} takes layers out of it.
 \method{weights}{kmst}(object, ...)
 \method{t}{kmst}(x)
 \method{as.igraph}{kmst}(x, ...)
+\method{[}{kmst}(x, \dots) <- value
+\method{[[}{kmst}(x, \dots) <- value
 }
 \arguments{
 \item{x, object}{a \code{"kmst"} graph (for \code{print.summary.kmst()}, its
@@ -33,8 +37,9 @@ summary).}
 \item{row.names, optional}{as in \code{\link{as.data.frame}}:
 \code{row.names} gives the data frame's row names; \code{optional} is
 unused (the column names are always set).}
-\item{...}{passed on to \code{print()} of the summary's tables; unused
-otherwise.}
+\item{...}{passed on to \code{print()} of the summary's tables; the
+indices of the edit for \code{[<-} and \code{[[<-}; unused otherwise.}
+\item{value}{the new values of an edit.}
 }
 \details{
 A \code{"kmst"} graph is an integer matrix of \eqn{m = k(n-1)}{m = k(n-1)}
@@ -50,6 +55,10 @@ distances held for the pair, read from them at the edges when the graph was
 built (no copy of the distances is made);}
 \item{\code{ties}}{\code{"fixed"} or \code{"random"}, how equal distances
 were settled (see \code{\link{mst_edges}});}
+\item{\code{method}}{the distance measure: the \code{method} attribute of
+the \code{"dist"} object given to \code{mst_edges()} (absent if it has
+none), \code{"euclidean"} for \code{kmst()};
+\code{\link{as.hclust.kmst}} passes it on;}
 \item{\code{layer}}{with \code{mst_edges(d, k, layers = TRUE)}: the layer of
 each row, an integer from 1 to \code{k}; layer 1 is the minimum spanning
 tree;}
@@ -59,6 +68,28 @@ tree;}
 Its class is \code{c("kmst", "matrix", "array")}, so \code{is.matrix()} is
 \code{TRUE} and matrix methods such as \code{head()} and subsetting
 (\code{g[, 1]}, which drops the attributes) work as on the bare matrix.
+
+Every method below, and \code{\link{first_layers}}, \code{\link{one_layer}},
+\code{\link{neighbours}}, \code{\link{graph_x5}}, \code{\link{as_igraph}},
+\code{\link{plot.kmst}} and \code{\link{as.hclust.kmst}}, first checks that
+the graph is whole: an integer matrix of two columns whose rows hold vertex
+numbers from 1 to \code{n} with the smaller first; \code{n} and \code{k}
+whole numbers with \eqn{m = k(n-1)}{m = k(n-1)}; and each attribute that
+is present of the right type and length (\code{layer}: \eqn{n - 1}{n - 1}
+edges in each layer). These checks cost one pass over the edges. A graph
+that fails them, or lacks an attribute the method reads (\code{weight} for
+\code{weights()}, \code{as.data.frame()}, \code{as.igraph()},
+\code{as.hclust()} and \code{first_layers()}), is refused with a message
+naming the attribute, from the user's call; the mend is to build the graph
+again from the data, or to take the bare edge matrix with
+\code{as.matrix()}, which refuses nothing. \code{print()} and
+\code{summary()} of a graph without \code{weight} say that the lengths are
+unknown.
+
+Editing the edges of a graph (\code{g[1, 2] <- 20L}, \code{g[, 1] <- v},
+\code{g[[3]] <- v}) returns the bare edge matrix with the edit, without the
+class and the other attributes: the lengths, layers and labels described
+the edges as they were built and would describe other edges after it.
 
 \code{as.matrix()} returns exactly the bare edge matrix (its only
 attribute is \code{dim}), as the compiled code returns it and as earlier
@@ -77,7 +108,8 @@ and mean of the degrees, whether the vertices have labels, whether the
 layer of each edge is recorded, and the range and total of the edge
 lengths. \code{summary()} adds the degree distribution, the edges by layer
 (when known), the distribution of the lengths and their total, by layer
-when known.
+when known. When vertices share a label, both say how many do, with an
+example (\code{15 duplicated, e.g. "Mazda"}).
 
 Both say when edge lengths of the graph tie (how many edges share their
 length with another one). That is a cheap sign that equal distances may
@@ -90,7 +122,9 @@ they say so instead.
 \code{as.igraph()} is a method for the generic of \pkg{igraph}, available
 when \pkg{igraph} is installed (\code{igraph::as.igraph(g)}): an undirected
 graph on \code{n} vertices with the edges in row order, the labels as the
-vertex attribute \code{name}, the edge lengths as the edge attribute
+vertex attribute \code{label} and, made unique with
+\code{\link{make.unique}} (\code{"Merc"}, \code{"Merc.1"}, ...) so that
+lookups by name are unambiguous, as the vertex attribute \code{name}, the edge lengths as the edge attribute
 \code{weight} (so igraph's functions weigh the edges by them) and, when
 known, the layers as the edge attribute \code{layer} (all 1 for
 \code{k = 1}). \code{\link{as_igraph}(g)}
@@ -102,11 +136,12 @@ does the same.
 \code{degree} (a \code{summary()} of the degrees), \code{degree_counts}
 (vertices by degree), \code{per_layer} (edges by layer, or \code{NULL}),
 \code{length} (a \code{summary()} of the edge lengths),
-\code{total_length}, \code{length_per_layer} (total length by layer, or
+\code{total_length} (both \code{NULL} for a graph without \code{weight}), \code{length_per_layer} (total length by layer, or
 \code{NULL}), \code{tied_edges} (the number of edges whose length another
 edge shares), \code{ties} and \code{labels}. \code{weights()}: a double
 vector. \code{as.data.frame()}: a data frame. \code{as.matrix()}, \code{t()}: integer matrices.
-\code{as.igraph()}: an \code{igraph} graph.
+\code{as.igraph()}: an \code{igraph} graph. \code{[<-}, \code{[[<-}: the
+edited bare matrix.
 }
 \seealso{\code{\link{mst_edges}}, \code{\link{kmst}}, \code{\link{plot.kmst}},
 \code{\link{as.hclust.kmst}}, \code{\link{first_layers}},

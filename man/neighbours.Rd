@@ -8,7 +8,7 @@ Measures a graph given as a \code{"\link[=kmst-class]{kmst}"} graph or an edge m
 returns three times the number of triangles.
 }
 \usage{
-neighbours(edges, n = NULL)
+neighbours(edges, n = NULL, labels = FALSE)
 graph_x5(edges, n = NULL)
 }
 \arguments{
@@ -20,6 +20,9 @@ example \code{cbind(from, to)}). \code{neighbours()} allows self-loops;
 \item{n}{the number of vertices (at least 1 for \code{neighbours()}, at least
 2 for \code{graph_x5()}). A \code{"kmst"} graph carries it, so \code{n} can be
 left out (if given, it must agree); a bare edge matrix needs it.}
+\item{labels}{\code{FALSE} (the default) to list the neighbours by vertex
+number, \code{TRUE} to list them by their labels, for a \code{"kmst"} graph
+that has labels.}
 }
 \details{
 Rows are read in order and never sorted or merged; either endpoint may be
@@ -52,7 +55,12 @@ only it meets: \code{"Adjacency degree too large"} (more than
 \code{neighbours()}: a list of \code{n} double vectors, named by the
 labels of a \code{"kmst"} graph that has them, without names otherwise;
 element \eqn{j}{j} holds the neighbours of vertex \eqn{j}{j} and has length
-equal to its degree (length 0 for a vertex on no edge).
+equal to its degree (length 0 for a vertex on no edge). The elements hold
+vertex numbers even when the list is named by labels: with labels that are
+numbers themselves (the row names of \code{na.omit(airquality)}, say) the
+element named \code{"7"} is vertex 5 and lists vertex numbers, not labels.
+With \code{labels = TRUE} the elements are character vectors of the
+neighbours' labels instead, in the same order.
 
 \code{graph_x5()}: a double scalar. Where three times the count would no
 longer be exact in a double (more than 3002399751580330 triangles, the whole
@@ -72,14 +80,16 @@ k3 <- mst_edges(dist_exact(x), k = 3)
 graph_x5(k3) / 3   # triangles
 table(lengths(neighbours(k3)))   # degrees
 
-# Outlier screening: vertices whose tree edges are all long.
+# Outlier screening: vertices whose tree edges are all long.  Each edge
+# counts for both its ends; every vertex is on the tree.
 tree <- mst_edges(dist_exact(x))
 len <- weights(tree)
-shortest <- vapply(seq_len(nrow(x)), function(v) {
-  min(len[tree[, 1] == v | tree[, 2] == v])
-}, 0)
+shortest <- tapply(c(len, len), c(tree[, 1], tree[, 2]), min)
 head(order(shortest, decreasing = TRUE))
 
-# Lists named by the labels of a labelled graph
-head(neighbours(kmst(USArrests, k = 2)), 3)
+# Lists named by the labels of a labelled graph, holding vertex numbers or,
+# with labels = TRUE, the neighbours' labels
+g <- kmst(USArrests, k = 2)
+head(neighbours(g), 3)
+head(neighbours(g, labels = TRUE), 3)
 }

@@ -341,7 +341,9 @@ test_that("the R interface takes dist objects and matrices, not bare vectors", {
                "^`d` is a numeric vector of length 190, not a \"dist\" object")
   expect_match(error_text(mst_edges(rnorm(45))),
                "^`d` is a numeric vector of length 45, not a \"dist\" object")
-  expect_identical(mst_edges(structure(c(d), Size = 20L, class = "dist"), k = 3), e)
+  # Only the distance measure, which the bare object does not record, differs.
+  expect_identical(mst_edges(structure(c(d), Size = 20L, class = "dist"), k = 3),
+                   structure(e, method = NULL))
   expect_identical(as.matrix(mst_edges(dist_exact(x), 3)), mst_exact(dist_exact(x), 20, 3))
   expect_identical(as.matrix(mst_edges(as_dist(1:3))), rows(1, 2, 1, 3))
   # Attributes of the dist object are left alone.
@@ -408,6 +410,11 @@ test_that("mst_edges() of a dist object from either function copies no distances
   # vector the size of its edges is made.
   g <- mst_edges(dist_exact(x), 5)
   if (capabilities("profmem")) {
+    # A first call loads the functions it runs from the package's lazy-load
+    # database, some 50 KB for the graph's validator: that is once per
+    # session, whatever the graph, so it happens before the count.
+    small <- mst_edges(dist_exact(x[1:4, ]))
+    invisible(list(neighbours(small), graph_x5(small)))
     expect_identical(large_allocations(function() neighbours(g), 4 * nrow(g)), numeric(0))
     expect_identical(large_allocations(function() graph_x5(g), 8 * nrow(g)), numeric(0))
   }

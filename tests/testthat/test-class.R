@@ -1,0 +1,224 @@
+# The "kmst" class as a whole: which graphs its methods take, where their
+# refusals come from, edits, labels and the distance measure.
+
+arrests <- scale(as.matrix(datasets::USArrests))
+g2 <- kmst(arrests, 2, layers = TRUE)
+
+# The error that evaluating `expr` in `env` raises, or NULL.
+error_of <- function(expr, env = parent.frame()) {
+  tryCatch({
+    eval(expr, env)
+    NULL
+  }, error = identity)
+}
+
+# A graph with attribute `a` set to `value` (NULL removes it), built on the
+# bare matrix so that no method of the class takes part.
+with_attr <- function(g, a, value) {
+  at <- attributes(g)
+  at[[a]] <- value
+  e <- as.matrix(g)
+  attributes(e) <- at
+  e
+}
+
+# The graphs the package builds, each of which every method takes.
+built_graphs <- function() {
+  set.seed(24)
+  d <- dist_exact(arrests)
+  list(g2, mst_edges(d), mst_edges(d, 3), mst_edges(d, 3, layers = TRUE, ties = "random"),
+       first_layers(g2, 1), one_layer(mst_edges(d, 3, layers = TRUE), 3),
+       kmst(c(0, 1)), mst_edges(stats::dist(arrests, "manhattan"), 2),
+       kmst(arrests[1:9, ], 2, layers = TRUE))
+}
+
+test_that("every method takes every graph the package builds", {
+  for (g in built_graphs()) {
+    expect_silent(capture.output(print(g), print(summary(g))))
+    expect_identical(weights(g), attr(g, "weight"))
+    expect_identical(nrow(as.data.frame(g)), nrow(g))
+    expect_identical(t(g), t(as.matrix(g)))
+    expect_length(neighbours(g), attr(g, "n"))
+    if (is.null(attr(g, "from_layer"))) expect_s3_class(as.hclust(g), "hclust")
+    if (!is.null(attr(g, "layer")) || attr(g, "k") == 1L) {
+      expect_identical(nrow(first_layers(g, 1)), attr(g, "n") - 1L)
+    }
+  }
+})
+
+test_that("a graph that lost or garbled an attribute is refused by name, not deep inside", {
+  g <- g2
+  bare <- as.matrix(g)
+  one <- one_layer(g, 2)
+  # The graph, the attribute its refusals must name, and the methods that
+  # take it all the same (those that do not read what is missing).
+  broken <- list(
+    no_weight = list(with_attr(g, "weight", NULL), "weight",
+                     c("print", "summary", "t", "neighbours", "graph_x5")),
+    no_n = list(with_attr(g, "n", NULL), "n", character()),
+    no_k = list(with_attr(g, "k", NULL), "k", character()),
+    only_class = list(structure(bare, class = class(g)), "n", character()),
+    n_short = list(with_attr(g, "n", 49L), "n", character()),
+    n_text = list(with_attr(g, "n", "50"), "n", character()),
+    k_wrong = list(with_attr(g, "k", 3L), "k", character()),
+    layer_short = list(with_attr(g, "layer", attr(g, "layer")[-1]), "layer", character()),
+    layer_double = list(with_attr(g, "layer", as.double(attr(g, "layer"))), "layer",
+                        character()),
+    layer_range = list(with_attr(g, "layer", replace(attr(g, "layer"), 1, 3L)), "layer",
+                       character()),
+    layer_uneven = list(with_attr(g, "layer", replace(attr(g, "layer"), which(attr(g, "layer") == 2L)[1], 1L)),
+                        "layer", character()),
+    weight_short = list(with_attr(g, "weight", weights(g)[-1]), "weight", character()),
+    weight_int = list(with_attr(g, "weight", seq_len(98)), "weight", character()),
+    labels_short = list(with_attr(g, "labels", attr(g, "labels")[-1]), "labels", character()),
+    labels_number = list(with_attr(g, "labels", seq_len(50)), "labels", character()),
+    ties_other = list(with_attr(g, "ties", "maybe"), "ties", character()),
+    method_list = list(with_attr(g, "method", list("euclidean")), "method", character()),
+    from_layer_k2 = list(with_attr(g, "from_layer", 2L), "from_layer", character()),
+    counts_zero = list(with_attr(g, "counts", rep(0L, 50)), "counts", character()),
+    vertex_range = list(with_attr(g, "vertex", 1:51), "vertex", character()),
+    vertex_counts = list(with_attr(with_attr(g, "counts", rep(1L, 50)), "vertex", rep(1L, 50)),
+                         "vertex", character()),
+    one_layer_k2 = list(with_attr(one, "k", 2L), "k", character())
+  )
+  calls <- list(print = quote(print(x)), summary = quote(summary(x)),
+                as.data.frame = quote(as.data.frame(x)), weights = quote(weights(x)),
+                as.hclust = quote(as.hclust(x)), t = quote(t(x)),
+                first_layers = quote(first_layers(x, 1)), one_layer = quote(one_layer(x, 1)),
+                neighbours = quote(neighbours(x)), graph_x5 = quote(graph_x5(x)))
+  if (requireNamespace("igraph", quietly = TRUE)) {
+    calls$as.igraph <- quote(igraph::as.igraph(x))
+    calls$as_igraph <- quote(as_igraph(x))
+  }
+  for (case in names(broken)) {
+    x <- broken[[case]][[1]]
+    for (method in names(calls)) {
+      info <- paste(case, method)
+      e <- error_of(call("capture.output", calls[[method]]))
+      if (method %in% broken[[case]][[3]]) {
+        expect_null(e, info = info)
+        next
+      }
+      expect_s3_class(e, "error")
+      expect_match(conditionMessage(e), sprintf(
+        "^`(x|object|g|edges)` is a \"kmst\" graph .*\"%s\".*; build it again from the data, e\\.g\\. mst_edges\\(d, k, layers = TRUE\\) or kmst\\(x, k, layers = TRUE\\)",
+        broken[[case]][[2]]), info = info)
+      expect_identical(conditionCall(e), calls[[method]], info = info)
+    }
+  }
+  # Edges that are no vertex numbers, or the larger first.
+  swapped <- c(bare[, 2], bare[, 1])
+  attributes(swapped) <- attributes(g)
+  expect_match(error_text(print(swapped)), "whose row 1 is \\([0-9]+, [0-9]+\\), not an edge with the smaller vertex first")
+  far <- bare
+  far[1, 2] <- 60L
+  attributes(far) <- attributes(g)
+  expect_match(error_text(summary(far)), "whose edges hold 60, not only vertex numbers from 1 to n = 50")
+  missing <- bare
+  missing[2, 1] <- NA
+  attributes(missing) <- attributes(g)
+  expect_match(error_text(neighbours(missing)), "whose edges hold NA, not only vertex numbers")
+  real <- bare + 0
+  attributes(real) <- attributes(g)
+  expect_match(error_text(weights(real)), "whose edges are stored as double, not as integer vertex numbers")
+})
+
+test_that("print() and summary() of a graph without lengths say so", {
+  x <- with_attr(g2, "weight", NULL)
+  expect_identical(capture.output(print(x))[6],
+                   "lengths:     unknown (the graph has no attribute \"weight\")")
+  expect_true("Edge lengths: unknown (the graph has no attribute \"weight\")" %in%
+                capture.output(print(summary(x))))
+  expect_identical(neighbours(x), neighbours(g2))
+})
+
+test_that("the refusals of the methods come from the user's call", {
+  g <- mst_edges(dist_exact(arrests), 2, layers = TRUE)
+  cases <- c("as.hclust(one_layer(g, 2))", "first_layers(g, 3)", "one_layer(mst_edges(dist_exact(arrests), 2), 2)",
+             "neighbours(g, labels = NA)", "neighbours(unclass(g), 50, labels = TRUE)",
+             "print(with_attr(g, \"n\", NULL))", "summary(with_attr(g, \"k\", 0L))",
+             "weights(with_attr(g, \"weight\", 1))", "t(with_attr(g, \"n\", 2L))",
+             "as.data.frame(with_attr(g, \"layer\", 1L))", "graph_x5(with_attr(g, \"n\", 0L))",
+             "as_igraph(with_attr(g, \"weight\", NULL))")
+  for (text in cases) {
+    e <- error_of(str2lang(text))
+    expect_s3_class(e, "error")
+    expect_identical(paste(deparse(conditionCall(e)), collapse = ""), text)
+  }
+})
+
+test_that("an edit of the edges gives the bare matrix, without the attributes it invalidates", {
+  g <- g2
+  edits <- list(function(m) { m[1, 2] <- 20L; m }, function(m) { m[, 1] <- 1L; m },
+                function(m) { m[[3]] <- 7L; m }, function(m) { m[2, ] <- c(1, 2); m })
+  for (edit in edits) {
+    got <- edit(g)
+    expect_identical(got, edit(as.matrix(g)))
+    expect_identical(names(attributes(got)), "dim")
+  }
+  # The graph itself is unchanged.
+  expect_identical(g, g2)
+})
+
+test_that("neighbours(labels = TRUE) lists the neighbours' labels", {
+  air <- na.omit(datasets::airquality)
+  g <- kmst(air, 2)
+  e <- as.matrix(g)
+  lab <- rownames(air)
+  want <- lapply(seq_along(lab), function(v) {
+    rows <- which(e[, 1] == v | e[, 2] == v)
+    lab[ifelse(e[rows, 1] == v, e[rows, 2], e[rows, 1])]
+  })
+  names(want) <- lab
+  expect_identical(neighbours(g, labels = TRUE), want)
+  # The default keeps vertex numbers, named by the labels.
+  expect_identical(unname(lapply(neighbours(g), function(v) lab[v])), unname(want))
+  expect_identical(neighbours(g, labels = FALSE), neighbours(g))
+  expect_match(error_text(neighbours(mst_edges(dist_exact(unname(arrests))), labels = TRUE)),
+               "^`labels = TRUE` lists the neighbours by their labels, but `edges` is a \"kmst\" graph without vertex labels")
+})
+
+test_that("duplicated labels are reported and kept apart where igraph looks names up", {
+  cars <- as.matrix(datasets::mtcars)
+  lab <- sub(" .*", "", rownames(cars))
+  rownames(cars) <- lab
+  g <- kmst(cars)
+  shared <- sum(lab %in% lab[duplicated(lab)])
+  note <- sprintf("%d duplicated, e.g. \"%s\"", shared, lab[duplicated(lab)][1])
+  expect_match(capture.output(print(g))[3], note, fixed = TRUE)
+  expect_identical(tail(capture.output(print(summary(g))), 1),
+                   sprintf("Vertex labels: yes (%s)", note))
+  expect_false(any(grepl("duplicated", capture.output(print(g2), print(summary(g2))))))
+  skip_if_not_installed("igraph")
+  for (ig in list(igraph::as.igraph(g), as_igraph(g))) {
+    expect_identical(igraph::V(ig)$label, lab)
+    expect_identical(igraph::V(ig)$name, make.unique(lab))
+    merc <- which(lab == "Merc")
+    expect_equal(as.vector(igraph::V(ig)[paste0("Merc", c("", paste0(".", 1:6)))]), merc)
+  }
+})
+
+test_that("as.hclust() keeps the distance measure the graph was built from", {
+  x <- arrests[1:20, ]
+  for (method in c("euclidean", "manhattan", "maximum")) {
+    d <- stats::dist(x, method)
+    g <- mst_edges(d, 2, layers = TRUE)
+    expect_identical(attr(g, "method"), method)
+    expect_identical(as.hclust(g)$dist.method, stats::hclust(d, "single")$dist.method)
+    expect_identical(as.hclust(first_layers(g, 1))$dist.method, method)
+  }
+  expect_identical(as.hclust(kmst(x))$dist.method, "euclidean")
+  expect_identical(as.hclust(mst_edges(dist_exact(x)))$dist.method, "euclidean")
+  expect_null(as.hclust(mst_edges(as_dist(c(dist_exact(x)))))$dist.method)
+})
+
+test_that("print() and summary() count in the singular where there is one", {
+  g <- kmst(c(0, 1))
+  expect_identical(capture.output(print(g))[1], "k-MST graph: 2 vertices, k = 1 layer, 1 edge")
+  expect_identical(capture.output(print(summary(g)))[1],
+                   "k-MST graph of 2 vertices and k = 1 layer: 1 edge")
+  lone <- zTal:::new_kmst(list(edges = matrix(integer(0), 0, 2), weight = numeric(0)),
+                          1L, 1L, NULL, "fixed")
+  expect_identical(capture.output(print(lone))[1], "k-MST graph: 1 vertex, k = 1 layer, 0 edges")
+  expect_identical(capture.output(print(g2))[1], "k-MST graph: 50 vertices, k = 2 layers, 98 edges")
+})
