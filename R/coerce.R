@@ -24,6 +24,11 @@ as.data.frame.kmst <- function(x, row.names = NULL, optional = FALSE, ...) {
     out$from_label <- labels[e[, 1]]
     out$to_label <- labels[e[, 2]]
   }
+  counts <- attr(x, "counts")
+  if (!is.null(counts)) {
+    out$from_count <- counts[e[, 1]]
+    out$to_count <- counts[e[, 2]]
+  }
   as.data.frame(out, row.names = row.names, stringsAsFactors = FALSE)
 }
 
@@ -32,5 +37,5 @@ weights.kmst <- function(object, ...) attr(object, "weight")
 # A method for igraph's generic, registered when igraph is loaded.
 as.igraph.kmst <- function(x, ...) {
   igraph_of(as.matrix(x), attr(x, "n"), names = attr(x, "labels"), layer = kmst_layer(x),
-            weight = weights(x))
+            weight = weights(x), count = attr(x, "counts"))
 }

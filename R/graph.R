@@ -63,13 +63,15 @@ as_igraph <- function(edges, n = NULL) {
   igraph_of(g$edges, g$n,
             names = if (inherits(edges, "kmst")) attr(edges, "labels"),
             layer = if (inherits(edges, "kmst")) kmst_layer(edges),
-            weight = if (inherits(edges, "kmst")) weights(edges))
+            weight = if (inherits(edges, "kmst")) weights(edges),
+            count = if (inherits(edges, "kmst")) attr(edges, "counts"))
 }
 
-igraph_of <- function(edges, n, names = NULL, layer = NULL, weight = NULL) {
+igraph_of <- function(edges, n, names = NULL, layer = NULL, weight = NULL, count = NULL) {
   g <- igraph::make_empty_graph(n = n, directed = FALSE)
   if (length(edges)) g <- igraph::add_edges(g, as.vector(t(as.matrix(edges))))
   if (!is.null(names)) g <- igraph::set_vertex_attr(g, "name", value = names)
+  if (!is.null(count)) g <- igraph::set_vertex_attr(g, "count", value = count)
   if (!is.null(layer)) g <- igraph::set_edge_attr(g, "layer", value = layer)
   if (!is.null(weight)) g <- igraph::set_edge_attr(g, "weight", value = weight)
   g

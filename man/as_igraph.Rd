@@ -21,7 +21,9 @@ it must agree), needed for a bare edge matrix.}
 \value{An undirected \code{igraph} object with the edges in row order. From
 a \code{"kmst"} graph its vertices are named by the graph's labels (if any)
 and its edges carry the attribute \code{weight} (the edge lengths, so the
-graph is weighted) and, when the layers are known, \code{layer}.}
+graph is weighted) and, when the layers are known, \code{layer}; the
+vertices of a graph over distinct rows carry their counts as the attribute
+\code{count}.}
 \seealso{\code{\link{mst_edges}}, \code{\link{kmst-class}}, \code{\link{neighbours}}}
 \examples{
 if (requireNamespace("igraph", quietly = TRUE)) {

@@ -68,12 +68,12 @@ graph_x5(e, 4)   # one triangle: 3
 # Three minimum spanning tree layers over the iris measurements: n comes
 # with the graph.
 x <- scale(as.matrix(iris[, 1:4]))
-k3 <- mst_edges(dist_exact(x), k = 3)
+k3 <- mst_edges(dist_exact(x), k = 3, ties = "fixed")
 graph_x5(k3) / 3   # triangles
 table(lengths(neighbours(k3)))   # degrees
 
 # Outlier screening: vertices whose tree edges are all long.
-tree <- mst_edges(dist_exact(x))
+tree <- mst_edges(dist_exact(x), ties = "fixed")
 len <- weights(tree)
 shortest <- vapply(seq_len(nrow(x)), function(v) {
   min(len[tree[, 1] == v | tree[, 2] == v])

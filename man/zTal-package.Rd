@@ -84,7 +84,7 @@ the choice of \code{k} and a graph-based two-sample test.
 \examples{
 x <- scale(as.matrix(iris[, 1:4]))
 d <- dist_exact(x)
-g <- mst_edges(d, k = 3, layers = TRUE)
+g <- mst_edges(d, k = 3, layers = TRUE, ties = "fixed")
 g
 summary(lengths(neighbours(g)))
 graph_x5(g) / 3   # triangles
