@@ -44,6 +44,7 @@ test-deps:
 bench-deps:
 	@tools/install-debian.sh $(BENCH_DEPS)
 	@Rscript bench/install-peers.R
+	@Rscript tools/install-cran.R $(TEST_CRAN)
 
 install: r-deps
 	@mkdir -p $(LIB)
