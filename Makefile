@@ -5,15 +5,19 @@ LIB := $(CURDIR)/.lib
 DATA ?=
 K ?= 2
 RUN_DEPS := r-base-dev
-# What the test stages need: the unit tests (testthat, igraph, Matrix, vegan), R CMD
-# check --as-cran (a small TeX set for the PDF manual, pandoc for README.md,
-# NEWS.md and the vignette, knitr and rmarkdown to build the vignette, qpdf
-# for the size check of the built vignette).  What the reliability gates need
-# is RELIABILITY_DEPS (tools/reliability/gates.mk), installed by
+# What the test stages need: the unit tests (testthat, igraph, Matrix, ade4,
+# vegan, and gTests and gSeg from CRAN), R CMD check --as-cran (a small TeX
+# set for the PDF manual, pandoc for README.md, NEWS.md and the vignette,
+# knitr and rmarkdown to build the vignette, qpdf for the size check of the
+# built vignette).  What the reliability gates need is RELIABILITY_DEPS (tools/reliability/gates.mk), installed by
 # reliability-deps.
 TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr \
-  r-cran-rmarkdown r-cran-vegan pandoc qpdf \
+  r-cran-rmarkdown r-cran-ade4 r-cran-vegan pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
+# Suggested packages that Debian does not package: the discrete-data tests
+# that the unit tests, the examples and the vignette compare with (pure R,
+# on ade4; a few seconds from CRAN).
+TEST_CRAN := gTests gSeg
 # The benchmarks' peers from Debian, and what Rfast and parallelDist (built
 # from CRAN into .lib-bench by bench/install-peers.R) need to build.
 BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan \
@@ -34,10 +38,12 @@ r-deps:
 
 test-deps:
 	@tools/install-debian.sh $(TEST_DEPS)
+	@Rscript tools/install-cran.R $(TEST_CRAN)
 
 bench-deps:
 	@tools/install-debian.sh $(BENCH_DEPS)
 	@Rscript bench/install-peers.R
+	@Rscript tools/install-cran.R $(TEST_CRAN)
 
 install: r-deps
 	@mkdir -p $(LIB)

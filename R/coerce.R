@@ -45,6 +45,11 @@ as.data.frame.kmst <- function(x, row.names = NULL, optional = FALSE, ...) {
     out$from_label <- labels[e[, 1]]
     out$to_label <- labels[e[, 2]]
   }
+  counts <- attr(x, "counts")
+  if (!is.null(counts)) {
+    out$from_count <- counts[e[, 1]]
+    out$to_count <- counts[e[, 2]]
+  }
   as.data.frame(out, row.names = row.names, stringsAsFactors = FALSE)
 }
 
@@ -57,5 +62,5 @@ weights.kmst <- function(object, ...) {
 as.igraph.kmst <- function(x, ...) {
   validate_kmst(x, "x", method_call(), needs = "weight")
   igraph_of(as.matrix(x), attr(x, "n"), names = attr(x, "labels"), layer = kmst_layer(x),
-            weight = attr(x, "weight"))
+            weight = attr(x, "weight"), count = attr(x, "counts"))
 }

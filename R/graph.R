@@ -83,19 +83,22 @@ as_igraph <- function(edges, n = NULL) {
   igraph_of(g$edges, g$n,
             names = if (kmst) attr(edges, "labels"),
             layer = if (kmst) kmst_layer(edges),
-            weight = if (kmst) attr(edges, "weight"))
+            weight = if (kmst) attr(edges, "weight"),
+            count = if (kmst) attr(edges, "counts"))
 }
 
 # The igraph graph of an edge matrix.  igraph finds vertices by the attribute
 # "name", so the names are the labels made unique (make.unique(): "Merc",
 # "Merc.1", ...), and the labels as they are stay in the attribute "label".
-igraph_of <- function(edges, n, names = NULL, layer = NULL, weight = NULL) {
+# A graph over distinct rows gives each vertex its count (attribute "count").
+igraph_of <- function(edges, n, names = NULL, layer = NULL, weight = NULL, count = NULL) {
   g <- igraph::make_empty_graph(n = n, directed = FALSE)
   if (length(edges)) g <- igraph::add_edges(g, as.vector(t(as.matrix(edges))))
   if (!is.null(names)) {
     g <- igraph::set_vertex_attr(g, "name", value = make.unique(names))
     g <- igraph::set_vertex_attr(g, "label", value = names)
   }
+  if (!is.null(count)) g <- igraph::set_vertex_attr(g, "count", value = count)
   if (!is.null(layer)) g <- igraph::set_edge_attr(g, "layer", value = layer)
   if (!is.null(weight)) g <- igraph::set_edge_attr(g, "weight", value = weight)
   g

@@ -1,7 +1,8 @@
 # kmst(): the "kmst" graph in one step from observations.
 
-kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
+kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE) {
   call <- sys.call()
+  quiet <- !missing(ties)
   x <- as_observations(x, "x", call = call)
   n <- nrow(x)
   if (n < 2L) {
@@ -11,7 +12,10 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   k <- check_k(k, n, call = call)
   check_flag(layers, "layers", call = call)
   ties <- check_ties(ties, call)
+  check_flag(distinct, "distinct", call = call)
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
+  # Over the distinct rows the vertex order is fixed by the values: quiet.
+  if (distinct) return(distinct_kmst(x, k, layers, ties, call))
   labels <- rownames(x)
   perm <- NULL
   if (ties == "random") {
@@ -21,5 +25,7 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   }
   v <- .Call(ztal_dist_exact, x, n, ncol(x))
   rm(x)
-  new_kmst(grow_kmst(v, n, k, layers, perm, function() NULL, call), n, k, labels, ties, "euclidean")
+  g <- new_kmst(grow_kmst(v, n, k, layers, perm, function() NULL, call), n, k, labels, ties, "euclidean")
+  if (!quiet) tied_order_message(g, "kmst", call)
+  g
 }

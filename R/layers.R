@@ -71,12 +71,17 @@ known_layers <- function(g, call) {
 }
 
 # The rows `keep` of a graph, with their lengths, layers, labels and distance
-# measure.
+# measure (and the counts and vertex of a graph over distinct rows).
 kmst_rows <- function(g, keep, k, layer, from_layer = NULL) {
-  new_kmst(list(edges = as.matrix(g)[keep, , drop = FALSE], layer = layer,
-                weight = attr(g, "weight")[keep], from_layer = from_layer),
-           attr(g, "n"), k, attr(g, "labels"), or_else(attr(g, "ties"), "fixed"),
-           attr(g, "method"))
+  out <- new_kmst(list(edges = as.matrix(g)[keep, , drop = FALSE], layer = layer,
+                       weight = attr(g, "weight")[keep], from_layer = from_layer),
+                  attr(g, "n"), k, attr(g, "labels"), or_else(attr(g, "ties"), "fixed"),
+                  attr(g, "method"))
+  if (!is.null(attr(g, "counts"))) {
+    attr(out, "counts") <- attr(g, "counts")
+    attr(out, "vertex") <- attr(g, "vertex")
+  }
+  out
 }
 
 first_layers <- function(g, j) {

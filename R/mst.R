@@ -3,6 +3,7 @@
 
 mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   call <- sys.call()
+  quiet <- !missing(ties)
   n <- dist_size(d)
   k <- check_k(k, n)
   check_flag(layers, "layers")
@@ -13,18 +14,21 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   v <- if (is.null(perm)) d else permuted_dist(d, n, perm)
   grown <- grow_kmst(v, n, k, layers, perm, function() nonfinite_distances(d, n), call)
   rm(v)
-  new_kmst(grown, n, k, attr(d, "Labels"), ties, attr(d, "method"))
+  g <- new_kmst(grown, n, k, attr(d, "Labels"), ties, attr(d, "method"))
+  if (!quiet) tied_order_message(g, "mst_edges", call)
+  g
 }
 
 # The k layers of the dist vector `v` of n vertices, with the layer of each
-# edge when `layers`, and each edge's length read from `v`.  `perm` (or NULL)
+# edge when `layers`, and each edge's length read from `v`; `what` names the
+# vertices in the message after a layer failure.  `perm` (or NULL)
 # is the order in which `v` holds the observations: the edges are numbered
 # back and put in the routine's row order (larger vertex, then smaller).
-grow_kmst <- function(v, n, k, layers, perm, diagnose, call) {
+grow_kmst <- function(v, n, k, layers, perm, diagnose, call, what = "observations") {
   build <- function(k) {
     refused_by(function() .Call(ztal_mst_exact, v, n, k), routine_messages$mst_nonfin, diagnose,
                call = call,
-               explain = layer_shortfall(k, n, "observations",
+               explain = layer_shortfall(k, n, what,
                                          function(j) .Call(ztal_mst_exact, v, n, j)))
   }
   e <- build(k)

@@ -119,7 +119,7 @@ edge_tiers <- function(g, d, call) {
     argument_error(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
                            size, n), call = call)
   }
-  tree <- tryCatch(mst_edges(d, 1L), error = function(e) {
+  tree <- tryCatch(mst_edges(d, 1L, ties = "fixed"), error = function(e) {
     e$call <- call
     stop(e)
   })

@@ -36,6 +36,11 @@ print.kmst <- function(x, ...) {
   labels <- attr(x, "labels")
   cat(sprintf("k-MST graph: %s, k = %s, %s\n", counted(n, "vertex", "vertices"),
               counted(k, "layer"), counted(nrow(x), "edge")))
+  counts <- attr(x, "counts")
+  if (!is.null(counts)) {
+    cat(sprintf("distinct:    %d distinct rows of %d observations, %s\n",
+                n, length(attr(x, "vertex")), counts_text(counts)))
+  }
   cat(sprintf("degrees:     %d to %d, mean %.2f\n", min(deg), max(deg), mean(deg)))
   cat("labels:      ", if (is.null(labels)) "none" else
         paste0(paste(encodeString(utils::head(labels, 3L), quote = "\""), collapse = ", "),
@@ -50,7 +55,7 @@ print.kmst <- function(x, ...) {
     cat(sprintf("lengths:     weights(x), %s to %s, total %s\n", format(min(w), digits = 4),
                 format(max(w), digits = 4), format(sum(w), digits = 6)))
   }
-  note <- ties_note(attr(x, "ties"), tied_edges(w))
+  note <- ties_note(attr(x, "ties"), tied_edges(w), !is.null(counts))
   if (!is.null(note)) cat(strwrap(note, indent = 0, exdent = 13, prefix = "",
                                   initial = "ties:        "), sep = "\n")
   invisible(x)
@@ -77,13 +82,19 @@ summary.kmst <- function(object, ...) {
                  },
                  tied_edges = tied_edges(w),
                  ties = or_else(attr(object, "ties"), "fixed"),
-                 labels = attr(object, "labels")),
+                 labels = attr(object, "labels"),
+                 counts = attr(object, "counts"),
+                 observations = length(attr(object, "vertex"))),
             class = "summary.kmst")
 }
 
 print.summary.kmst <- function(x, ...) {
   cat(sprintf("k-MST graph of %s and k = %s: %s\n", counted(x$n, "vertex", "vertices"),
               counted(x$k, "layer"), counted(x$edges, "edge")))
+  if (!is.null(x$counts)) {
+    cat(sprintf("over the %d distinct values of %d observations, %s\n", x$n,
+                x$observations, counts_text(x$counts)))
+  }
   cat("\nDegrees:\n")
   print(x$degree, ...)
   cat("\nVertices by degree:")
@@ -105,7 +116,7 @@ print.summary.kmst <- function(x, ...) {
     cat("\nTotal length by layer:\n")
     print(x$length_per_layer, ...)
   }
-  note <- ties_note(x$ties, x$tied_edges)
+  note <- ties_note(x$ties, x$tied_edges, !is.null(x$counts))
   if (!is.null(note)) cat("\n", paste(strwrap(paste("Ties:", note)), collapse = "\n"), "\n", sep = "")
   cat(sprintf("\nVertex labels: %s\n", if (is.null(x$labels)) "none" else {
     dup <- duplicated_labels(x$labels)
@@ -120,13 +131,23 @@ tied_edges <- function(w) {
   sum(duplicated(w) | duplicated(w, fromLast = TRUE))
 }
 
+# How many observations the vertices of a graph over distinct rows stand for.
+counts_text <- function(counts) {
+  sprintf("%d to %d each (attr(x, \"counts\"))", min(counts), max(counts))
+}
+
 # One line on ties for print() and summary(), or NULL when there is nothing
-# to say.
-ties_note <- function(ties, tied) {
+# to say; `distinct` for a graph over distinct rows, whose order the values fix.
+ties_note <- function(ties, tied, distinct = FALSE) {
   if (identical(ties, "random")) {
     return("equal distances settled at random (ties = \"random\")")
   }
   if (!tied) return(NULL)
+  if (distinct) {
+    return(sprintf(paste0(
+      "%d edges share their length with another edge, settled by the order of the ",
+      "distinct rows, which their values fix"), tied))
+  }
   sprintf(paste0(
     "%d edges share their length with another edge: with tied distances the order ",
     "of the observations can decide edges; ties = \"random\" settles them at random"), tied)

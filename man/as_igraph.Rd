@@ -24,7 +24,9 @@ vertex attribute \code{label}, and as the vertex attribute \code{name} made
 unique with \code{\link{make.unique}} (two vertices labelled \code{"Merc"}
 are named \code{"Merc"} and \code{"Merc.1"}), so that igraph's lookups by
 name find each vertex; its edges carry the attribute \code{weight} (the edge lengths, so the
-graph is weighted) and, when the layers are known, \code{layer}.}
+graph is weighted) and, when the layers are known, \code{layer}; the
+vertices of a graph over distinct rows carry their counts as the attribute
+\code{count}.}
 \seealso{\code{\link{mst_edges}}, \code{\link{kmst-class}}, \code{\link{neighbours}}}
 \examples{
 if (requireNamespace("igraph", quietly = TRUE)) {

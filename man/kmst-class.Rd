@@ -63,7 +63,11 @@ none), \code{"euclidean"} for \code{kmst()};
 each row, an integer from 1 to \code{k}; layer 1 is the minimum spanning
 tree;}
 \item{\code{from_layer}}{only on \code{\link{one_layer}(g, j)} for
-\eqn{j > 1}{j > 1}: the layer the tree was taken from.}
+\eqn{j > 1}{j > 1}: the layer the tree was taken from;}
+\item{\code{counts}, \code{vertex}}{only on a graph over distinct rows
+(\code{kmst(x, k, distinct = TRUE)}): how many observations each vertex
+stands for (an integer for each of the \code{n} vertices), and the vertex
+of each observation (an integer for each row of \code{x}).}
 }
 Its class is \code{c("kmst", "matrix", "array")}, so \code{is.matrix()} is
 \code{TRUE} and matrix methods such as \code{head()} and subsetting
@@ -101,12 +105,15 @@ for any object. \code{t()} returns the transposed bare matrix.
 row order. \code{as.data.frame()} gives one row per edge with the columns
 \code{from}, \code{to}, \code{weight}, \code{layer} (when known: recorded,
 or \code{k = 1}) and, when the vertices have labels, \code{from_label} and
-\code{to_label}.
+\code{to_label}; for a graph over distinct rows, also \code{from_count}
+and \code{to_count}, the counts of the two endpoints.
 
 \code{print()} shows the numbers of vertices, layers and edges, the range
 and mean of the degrees, whether the vertices have labels, whether the
 layer of each edge is recorded, and the range and total of the edge
-lengths. \code{summary()} adds the degree distribution, the edges by layer
+lengths; for a graph over distinct rows, also that its vertices are the
+distinct rows of so many observations, and the range of the counts.
+\code{summary()} adds the degree distribution, the edges by layer
 (when known), the distribution of the lengths and their total, by layer
 when known. When vertices share a label, both say how many do, with an
 example (\code{15 duplicated, e.g. "Mazda"}).
@@ -127,8 +134,8 @@ vertex attribute \code{label} and, made unique with
 lookups by name are unambiguous, as the vertex attribute \code{name}, the edge lengths as the edge attribute
 \code{weight} (so igraph's functions weigh the edges by them) and, when
 known, the layers as the edge attribute \code{layer} (all 1 for
-\code{k = 1}). \code{\link{as_igraph}(g)}
-does the same.
+\code{k = 1}); for a graph over distinct rows, the counts as the vertex
+attribute \code{count}. \code{\link{as_igraph}(g)} does the same.
 }
 \value{
 \code{print()}: \code{x}, invisibly. \code{summary()}: an object of class
@@ -138,7 +145,9 @@ does the same.
 \code{length} (a \code{summary()} of the edge lengths),
 \code{total_length} (both \code{NULL} for a graph without \code{weight}), \code{length_per_layer} (total length by layer, or
 \code{NULL}), \code{tied_edges} (the number of edges whose length another
-edge shares), \code{ties} and \code{labels}. \code{weights()}: a double
+edge shares), \code{ties}, \code{labels} and, for a graph over distinct
+rows, \code{counts} and \code{observations} (their number), else
+\code{NULL} and 0. \code{weights()}: a double
 vector. \code{as.data.frame()}: a data frame. \code{as.matrix()}, \code{t()}: integer matrices.
 \code{as.igraph()}: an \code{igraph} graph. \code{[<-}, \code{[[<-}: the
 edited bare matrix.

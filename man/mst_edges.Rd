@@ -15,7 +15,7 @@ with \code{ties = "random"}, at random.
 }
 \usage{
 mst_edges(d, k = 1L, layers = FALSE, ties = c("fixed", "random"))
-kmst(x, k = 1L, layers = FALSE, ties = c("fixed", "random"))
+kmst(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE)
 mst_adjacency(w, k = 1L)
 }
 \arguments{
@@ -44,7 +44,11 @@ attribute \code{layer}; see Details for its cost.}
 \item{ties}{how equal distances are settled: \code{"fixed"} (the default)
 by the order of the observations, so the same input always gives the same
 graph; \code{"random"} at random, through R's random number generator
-(reproducible after \code{set.seed()}). See \sQuote{Ties}.}
+(reproducible after \code{set.seed()}). See \sQuote{Ties}. Left out,
+it is \code{"fixed"}, and a graph whose edge lengths tie comes with a
+message (see \sQuote{Ties}); given, even as \code{"fixed"}, it is quiet.}
+\item{distinct}{\code{TRUE} for a graph over the distinct rows of
+\code{x} instead of its observations; see \sQuote{Distinct rows}.}
 }
 \details{
 Every layer is grown by Prim's method from the last vertex. A layer is a
@@ -132,6 +136,54 @@ two-core machine, about 0.5 to 1.5 s at \eqn{n = 4000}{n = 4000} (the
 layers: 0.1 to 0.2 s) and 18 to 45 s at \eqn{n = 20000}{n = 20000} (the
 layers: 2 to 3 s). From observations, prefer
 \code{kmst(x, ties = "random")}, which costs no more than \code{"fixed"}.
+
+When \code{ties} is left out and edge lengths of the graph tie (some edges
+share their length with another edge of the graph), \code{kmst()} and
+\code{mst_edges()} say so once with a message: the order of the rows
+settled which of the equal edges were taken, and the choices are
+\code{ties = "random"} for a test on the observations,
+\code{kmst(x, k, distinct = TRUE)} for data with repeated rows, or
+\code{ties = "fixed"} given explicitly, which keeps the same graph without
+the message. The message is a condition of class
+\code{"zTal_ties_message"} (and \code{"message"}), so
+\code{suppressMessages()} or a calling handler for that class muffles it.
+Distinct edge lengths and graphs over distinct rows are quiet.
+}
+\section{Distinct rows}{
+Counts, answers on a scale, codes and rounded measurements repeat: many
+observations share one row of values. \code{kmst(x, k, distinct = TRUE)}
+builds the graph over the \eqn{K} distinct rows of \code{x} instead (rows
+equal in every coordinate are one vertex; \code{-0} equals \code{0}),
+numbered in the order that their values alone fix: sorted by the first
+column, then the second, and so on, as \code{order()} sorts them. The
+graph is the k-MST of the distinct rows in that order, by the same
+routine and fixed rules as \code{kmst()} on them, so it does not depend on
+the order of the rows of \code{x} at all, and the fixed rule settles ties
+by the values (\code{ties = "random"} still settles them at random
+instead, the vertices keeping their numbers). This is the graph that the
+discrete-data tests take: see \code{\link{group_counts}}.
+
+The result is a \code{"kmst"} graph over \eqn{K} vertices with two more
+attributes: \code{counts} (an integer for each vertex: how many
+observations it stands for) and \code{vertex} (an integer for each
+observation: its vertex). The labels are the values of each distinct row,
+\code{"(1, 0, 2)"} for three columns and \code{"1"} for one, each value
+as \code{as.character()} writes it (15 significant digits); the row names
+of \code{x} are not used. \code{k} runs from 1 to
+\eqn{\lfloor K/2 \rfloor}{floor(K/2)}: a larger one is refused with a
+message naming \eqn{K} and \eqn{n}, and so are data of a single distinct
+row.
+
+Finding the distinct rows costs one sort over the columns and a pass over
+each (\eqn{O(n \log n)}{O(n log n)} time and a few vectors of \eqn{n}
+besides a copy of \code{x}); the distances and the layers then take memory
+and time for \eqn{K} vertices, not \eqn{n}.
+
+Without repeated rows (\eqn{K = n}) the graph is still fixed by the values
+and does not depend on the row order, with no seed: what a test or scan on
+the observations needs when their distances tie.
+\code{\link{observation_graph}(g)} numbers it by the observations, for the
+tests that take a graph over the observations.
 }
 \value{
 \code{mst_edges()}, \code{kmst()}: a \code{"\link[=kmst-class]{kmst}"}
@@ -144,7 +196,8 @@ of \code{x}, if any), \code{weight} (the length of each row's edge, the
 double that \code{d} holds for the pair, returned by
 \code{\link[=weights.kmst]{weights}()}), \code{ties} (\code{"fixed"} or
 \code{"random"}) and, with \code{layers = TRUE}, \code{layer} (an integer
-from 1 to \code{k} for each row). \code{as.matrix()} of it is the bare integer matrix (dimensions only),
+from 1 to \code{k} for each row); with \code{distinct = TRUE}, also
+\code{counts} and \code{vertex} (see \sQuote{Distinct rows}). \code{as.matrix()} of it is the bare integer matrix (dimensions only),
 as earlier versions returned; \code{unclass()} keeps the attributes. It can
 be passed to \code{\link{neighbours}}, \code{\link{graph_x5}},
 \code{\link{as_igraph}} (which take \code{n} from it), to
@@ -173,23 +226,27 @@ Association}, 112(517), 397--409.
 \code{\link{as.hclust.kmst}} for the single-linkage dendrogram,
 \code{\link{first_layers}} for parts of the graph by layer,
 \code{\link{plot.kmst}} to draw it, \code{\link{dist_exact}},
-\code{\link{neighbours}}, \code{vignette("zTal")}}
+\code{\link{neighbours}}, \code{\link{group_counts}} for the
+discrete-data tests on a graph over distinct rows, \code{vignette("zTal")}}
 \examples{
 x <- scale(as.matrix(iris[, 1:4]))
-g <- mst_edges(dist_exact(x), k = 2, layers = TRUE)
+g <- mst_edges(dist_exact(x), k = 2, layers = TRUE, ties = "fixed")
 g
 head(g)
 table(attr(g, "layer"))
 
 # the graph in one step, and its edge lengths
-identical(kmst(x, k = 2, layers = TRUE), g)
+identical(kmst(x, k = 2, layers = TRUE, ties = "fixed"), g)
 summary(weights(g))
 
-# tied data: Likert answers; ties settled at random
+# tied data: Likert answers; ties settled at random, or a graph over the
+# distinct answers, whatever the order of the rows
 set.seed(1)
 answers <- matrix(sample(1:3, 300, replace = TRUE), ncol = 3)
-kmst(answers, k = 2)
 kmst(answers, k = 2, ties = "random")
+ga <- kmst(answers, k = 2, distinct = TRUE)
+ga
+head(attr(ga, "counts"))
 
 # the same edges as a bare matrix, and as an adjacency matrix
 e <- as.matrix(g)

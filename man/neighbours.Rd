@@ -76,13 +76,13 @@ graph_x5(e, 4)   # one triangle: 3
 # Three minimum spanning tree layers over the iris measurements: n comes
 # with the graph.
 x <- scale(as.matrix(iris[, 1:4]))
-k3 <- mst_edges(dist_exact(x), k = 3)
+k3 <- mst_edges(dist_exact(x), k = 3, ties = "fixed")
 graph_x5(k3) / 3   # triangles
 table(lengths(neighbours(k3)))   # degrees
 
 # Outlier screening: vertices whose tree edges are all long.  Each edge
 # counts for both its ends; every vertex is on the tree.
-tree <- mst_edges(dist_exact(x))
+tree <- mst_edges(dist_exact(x), ties = "fixed")
 len <- weights(tree)
 shortest <- tapply(c(len, len), c(tree[, 1], tree[, 2]), min)
 head(order(shortest, decreasing = TRUE))

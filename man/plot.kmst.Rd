@@ -131,7 +131,7 @@ fewer vertices than observations.
 \examples{
 x <- scale(as.matrix(iris[, 1:4]))
 d <- dist_exact(x)
-g <- mst_edges(d, k = 3, layers = TRUE)
+g <- mst_edges(d, k = 3, layers = TRUE, ties = "fixed")
 plot(g, x)
 
 # the edges that join two species, counted in the legend
@@ -147,15 +147,16 @@ us <- kmst(scale(USArrests), k = 2, layers = TRUE)
 plot(us, scale(USArrests), labels = TRUE, main = NULL, legend = FALSE)
 
 # a bare graph: the distances give the first layer
-plot(mst_edges(d, 3), x, d = d, legend = FALSE)
+plot(mst_edges(d, 3, ties = "fixed"), x, d = d, legend = FALSE)
 
 # over an open plot of the first two measurements
 plot(x[, 1:2], pch = 19, cex = 0.5)
-lines(mst_edges(d), x[, 1:2])
+lines(mst_edges(d, ties = "fixed"), x[, 1:2])
 
 # over an ordination that vegan made (metaMDS(), rda(), ordiplot(), ...)
 if (requireNamespace("vegan", quietly = TRUE)) {
   data("dune", package = "vegan", envir = environment())
-  plot(mst_edges(vegan::vegdist(dune), 2, layers = TRUE), vegan::rda(dune))
+  plot(mst_edges(vegan::vegdist(dune), 2, layers = TRUE,
+                  ties = "fixed"), vegan::rda(dune))
 }
 }

@@ -28,7 +28,10 @@ gives the graph of \code{k} edge-disjoint minimum spanning trees as a
 \code{"\link[=kmst-class]{kmst}"} object, with the length of each edge;
 \code{layers = TRUE} records the layer of each edge. With tied distances
 (rounded data, counts, scales) use \code{ties = "random"} for a test on the
-graph, so that the order of the rows does not decide edges. Distances in a
+graph, so that the order of the rows does not decide edges; for data with
+repeated rows, \code{kmst(x, k, distinct = TRUE)} builds the graph over the
+distinct rows, fixed by their values, for the discrete-data tests
+(\code{\link{group_counts}}). Distances in a
 bare vector (in the layout of a \code{"dist"} object) become one with
 \code{structure(v, Size = n, class = "dist")}.}
 \item{You have a full square matrix of weights, perhaps not
@@ -84,7 +87,7 @@ the choice of \code{k} and a graph-based two-sample test.
 \examples{
 x <- scale(as.matrix(iris[, 1:4]))
 d <- dist_exact(x)
-g <- mst_edges(d, k = 3, layers = TRUE)
+g <- mst_edges(d, k = 3, layers = TRUE, ties = "fixed")
 g
 summary(lengths(neighbours(g)))
 graph_x5(g) / 3   # triangles

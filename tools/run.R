@@ -63,7 +63,7 @@ step <- function(what, expr) {
 }
 
 s_dist <- step("distances", dist_exact(x))
-s_mst <- step("k-MST", mst_edges(s_dist$value, k = k))
+s_mst <- step("k-MST", mst_edges(s_dist$value, k = k, ties = "fixed"))
 s_nb <- step("neighbour lists", neighbours(s_mst$value, n))
 s_x5 <- step("graph count", graph_x5(s_mst$value, n))
 

@@ -6,7 +6,7 @@ x35 <- matrix(rnorm(35 * 3), 35, 3)
 x6 <- matrix(rnorm(6 * 2), 6, 2)
 d150 <- dist_exact(scale(as.matrix(datasets::iris[, 1:4])))
 d5 <- stats::dist(matrix(c(0, 1, 3, 6, 10), 5, 1))
-g150 <- mst_edges(d150, 2)
+g150 <- mst_edges(d150, 2, ties = "fixed")
 full5 <- as.matrix(d5)
 bare_text <- function(given, n) {
   sprintf(paste0(
@@ -333,12 +333,13 @@ test_that("what only the routines can judge still gets their own messages", {
 test_that("good inputs give the right results", {
   e2 <- .Call(routine("ztal_mst_exact"), d150, 150L, 2L)
   for (k in list(2L, 2, 2.0)) {
-    expect_identical(as.matrix(mst_edges(d150, k)), e2)
+    expect_identical(as.matrix(mst_edges(d150, k, ties = "fixed")), e2)
     # The mend that the refusal of a bare vector names.
-    expect_identical(as.matrix(mst_edges(structure(c(d150), Size = 150L, class = "dist"), k)), e2)
+    expect_identical(as.matrix(mst_edges(structure(c(d150), Size = 150L, class = "dist"), k, ties = "fixed")), e2)
   }
   # Integer distances in a dist object, the largest k.
-  expect_identical(as.matrix(mst_edges(structure(as.integer(c(d5)), Size = 5L, class = "dist"), 2)),
+  expect_identical(as.matrix(mst_edges(structure(as.integer(c(d5)), Size = 5L, class = "dist"), 2,
+                                       ties = "fixed")),
                    .Call(routine("ztal_mst_exact"), c(d5), 5L, 2L))
   # Distances of 0 or 1 observations: an empty dist, as stats::dist() gives.
   for (x in list(matrix(numeric(0), 0, 3), matrix(1:3, 1), c(a = 1), numeric(0),

@@ -162,7 +162,7 @@ test_that("an edit of the edges gives the bare matrix, without the attributes it
 
 test_that("neighbours(labels = TRUE) lists the neighbours' labels", {
   air <- na.omit(datasets::airquality)
-  g <- kmst(air, 2)
+  g <- kmst(air, 2, ties = "fixed")
   e <- as.matrix(g)
   lab <- rownames(air)
   want <- lapply(seq_along(lab), function(v) {
@@ -202,7 +202,7 @@ test_that("as.hclust() keeps the distance measure the graph was built from", {
   x <- arrests[1:20, ]
   for (method in c("euclidean", "manhattan", "maximum")) {
     d <- stats::dist(x, method)
-    g <- mst_edges(d, 2, layers = TRUE)
+    g <- mst_edges(d, 2, layers = TRUE, ties = "fixed")
     expect_identical(attr(g, "method"), method)
     expect_identical(as.hclust(g)$dist.method, stats::hclust(d, "single")$dist.method)
     expect_identical(as.hclust(first_layers(g, 1))$dist.method, method)

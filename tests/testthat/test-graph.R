@@ -376,7 +376,7 @@ test_that("graph count: an interrupt in the counting pass stops the call, the ne
 
 test_that("neighbours() and graph_x5() take an edge matrix and n, and pass messages on", {
   x <- matrix(c(0, 1, 0, 1, 5, 0, 0, 1, 1, 5), 5, 2)
-  e <- mst_edges(dist_exact(x), k = 2L)
+  e <- mst_edges(dist_exact(x), k = 2L, ties = "fixed")
   expect_identical(neighbours(e, 5L), adjacency(e, 5L))
   expect_identical(graph_x5(e, 5L), graph_count(5L, e))
   # A whole-valued double matrix counts like the integer one.

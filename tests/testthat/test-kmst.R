@@ -50,7 +50,7 @@ test_that("the layer attribute is each edge's layer, as independent oracles give
   for (n in c(6, 17, 40)) {
     d <- as_dist(runif(n * (n - 1) / 2))
     for (k in 1:3) {
-      g <- mst_edges(d, k, layers = TRUE)
+      g <- mst_edges(d, k, layers = TRUE, ties = "fixed")
       layer <- attr(g, "layer")
       expect_type(layer, "integer")
       expect_identical(layer, oracle_layer(kruskal_layers(d, n, k), n), info = paste(n, k))
@@ -66,7 +66,7 @@ test_that("the layer attribute is each edge's layer, as independent oracles give
     d <- sample(1:3, n * (n - 1) / 2, replace = TRUE)
     k <- sample(seq_len(n %/% 2), 1)
     want <- ref_mst_layers(dist_to_matrix(d, n), k)
-    got <- tryCatch(mst_edges(as_dist(d), k, layers = TRUE), error = function(e) conditionMessage(e))
+    got <- tryCatch(mst_edges(as_dist(d), k, layers = TRUE, ties = "fixed"), error = function(e) conditionMessage(e))
     if (is.null(want)) {
       # The routine's message, then the largest k that builds (test-checks.R).
       expect_identical(strsplit(got, "\n")[[1]][1], layer_failure_text)

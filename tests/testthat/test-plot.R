@@ -216,7 +216,7 @@ distinct_graph <- function(x, k) {
   key <- apply(x, 1, paste, collapse = " ")
   u <- x[!duplicated(key), , drop = FALSE]
   vertex <- match(key, key[!duplicated(key)])
-  g <- kmst(u, k)
+  g <- kmst(u, k, ties = "fixed")
   attr(g, "counts") <- tabulate(vertex, nrow(u))
   attr(g, "vertex") <- vertex
   list(g = g, u = u, vertex = vertex)
@@ -282,7 +282,7 @@ test_that("a graph over distinct values is drawn over them, sized by count, grou
 test_that("plot() and lines() draw over the site scores of vegan's ordinations", {
   skip_if_not_installed("vegan")
   dune <- get(utils::data("dune", package = "vegan", envir = environment()))
-  g <- mst_edges(vegan::vegdist(dune), 2, layers = TRUE)
+  g <- mst_edges(vegan::vegdist(dune), 2, layers = TRUE, ties = "fixed")
   nmds <- suppressMessages(vegan::metaMDS(dune, trace = 0))
   pca <- vegan::rda(dune)
   for (ord in list(nmds, pca)) {

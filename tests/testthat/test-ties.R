@@ -41,7 +41,7 @@ test_that("with distinct distances, random ties give the fixed rule's edges and 
     x <- matrix(rnorm(3 * n), n)
     d <- dist_exact(x)
     for (k in 1:4) {
-      fixed <- mst_edges(d, k, layers = TRUE)
+      fixed <- mst_edges(d, k, layers = TRUE, ties = "fixed")
       random <- mst_edges(d, k, layers = TRUE, ties = "random")
       info <- paste(n, k)
       expect_identical(as.matrix(random), as.matrix(fixed), info = info)
@@ -60,7 +60,7 @@ test_that("random ties on tied data: the same graph after the same seed, and sti
     x <- matrix(sample(1:3, 3 * n, replace = TRUE), n)   # Likert answers: many ties
     d <- dist_exact(x)
     k <- sample(1:2, 1)
-    fixed <- tryCatch(mst_edges(d, k, layers = TRUE), error = function(e) NULL)
+    fixed <- tryCatch(mst_edges(d, k, layers = TRUE, ties = "fixed"), error = function(e) NULL)
     if (is.null(fixed)) next
     seed <- sample.int(1e6, 1)
     set.seed(seed)
@@ -100,8 +100,8 @@ test_that("edge lengths are the distances at the edges, bit for bit", {
   }
   # Integer distances give double lengths of the same values.
   di <- structure(as.integer(round(10 * d)), Size = 40L, class = "dist")
-  expect_identical(weights(mst_edges(di, 2)), as.double(di)[match(
-    paste(as.matrix(mst_edges(di, 2))[, 1], as.matrix(mst_edges(di, 2))[, 2]),
+  expect_identical(weights(mst_edges(di, 2, ties = "fixed")), as.double(di)[match(
+    paste(as.matrix(mst_edges(di, 2, ties = "fixed"))[, 1], as.matrix(mst_edges(di, 2, ties = "fixed"))[, 2]),
     paste(rep(1:39, 39:1), unlist(lapply(2:40, function(b) b:40))))])
 })
 
@@ -183,7 +183,7 @@ test_that("as.hclust() is the single-linkage dendrogram of hclust()", {
     }
     expect_identical(sort(h$order), seq_len(n))
   }
-  expect_match(error_text(as.hclust(one_layer(mst_edges(d, 2, layers = TRUE), 2))),
+  expect_match(error_text(as.hclust(one_layer(mst_edges(d, 2, layers = TRUE, ties = "fixed"), 2))),
                "^`x` is layer 2 of a k-MST graph alone")
 })
 
@@ -247,7 +247,7 @@ test_that("labels and lengths reach neighbours(), as.data.frame() and igraph", {
 
 test_that("print() and summary() give the lengths and say when they tie", {
   lik <- matrix(c(1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 2, 3, 1, 1, 3, 3, 2, 1), 6)
-  g <- kmst(lik, 1)
+  g <- kmst(lik, 1, ties = "fixed")
   out <- capture.output(print(g))
   w <- weights(g)
   expect_identical(out[6], sprintf("lengths:     weights(x), %s to %s, total %s",
@@ -260,8 +260,8 @@ test_that("print() and summary() give the lengths and say when they tie", {
   expect_false(any(grepl("^ties:", capture.output(print(kmst(datasets::USArrests))))))
   expect_true(any(grepl("settled at random",
                         capture.output(print(kmst(datasets::USArrests, ties = "random"))))))
-  s <- summary(kmst(datasets::USArrests, 3, layers = TRUE))
-  g3 <- kmst(datasets::USArrests, 3, layers = TRUE)
+  s <- summary(kmst(datasets::USArrests, 3, layers = TRUE, ties = "fixed"))
+  g3 <- kmst(datasets::USArrests, 3, layers = TRUE, ties = "fixed")
   expect_identical(unname(s$length_per_layer),
                    vapply(1:3, function(j) sum(weights(g3)[attr(g3, "layer") == j]), 0))
   expect_identical(s$total_length, sum(weights(g3)))

@@ -1,0 +1,336 @@
+# Graphs over distinct rows (kmst(x, k, distinct = TRUE)), group_counts(),
+# observation_graph() and the message of the default on tied data.
+
+# Plain-R oracle of the distinct rows: unique() rows sorted by order() over
+# the columns, each observation's row by matching its values as text (exact
+# for the values used here).
+distinct_oracle <- function(x) {
+  x <- as.matrix(x) + 0
+  u <- unique(x)
+  u <- u[do.call(order, unname(as.data.frame(u))), , drop = FALSE]
+  key <- function(m) do.call(paste, c(unname(as.data.frame(m)), sep = ", "))
+  vertex <- match(key(x), key(u))
+  list(rows = unname(u), vertex = vertex, counts = tabulate(vertex, nrow(u)),
+       labels = if (ncol(u) == 1L) key(u) else paste0("(", key(u), ")"))
+}
+
+edge_set <- function(e) {
+  e <- as.matrix(e)
+  sort(paste(pmin(e[, 1], e[, 2]), pmax(e[, 1], e[, 2])))
+}
+
+likert <- function(n, d = 3, levels = 3) matrix(sample(seq_len(levels), n * d, TRUE), ncol = d)
+
+distinct_cases <- function() {
+  set.seed(23)
+  zero <- cbind(c(0, -0, 1, -0, 2, 0, 1), c(1, 1, -0, 0, 0, 1, 0))
+  list(
+    likert = likert(100),
+    wide_scale = likert(60, 4, 5),
+    one_column = matrix(sample(0:9, 80, TRUE), ncol = 1),
+    signed_zero = zero,
+    rounded = round(matrix(rnorm(90), ncol = 3), 1),
+    poisson = matrix(rpois(150, 0.5), ncol = 3),
+    halves = matrix(sample(c(-1.5, 0.25, 1e6), 120, TRUE), ncol = 2)
+  )
+}
+
+test_that("the distinct rows, their counts and each observation's vertex are those of unique(), order() and tabulate()", {
+  for (name in names(cases <- distinct_cases())) {
+    x <- cases[[name]]
+    o <- distinct_oracle(x)
+    K <- nrow(o$rows)
+    k <- min(2L, K %/% 2L)
+    g <- kmst(x, k, distinct = TRUE)
+    expect_identical(attr(g, "n"), K, info = name)
+    expect_identical(attr(g, "counts"), o$counts, info = name)
+    expect_identical(attr(g, "vertex"), o$vertex, info = name)
+    expect_identical(attr(g, "labels"), o$labels, info = name)
+    expect_identical(attr(g, "ties"), "fixed", info = name)
+    # The k-MST of the distinct rows in that order, as mst_edges() builds it,
+    # lengths included.
+    ref <- mst_edges(dist_exact(o$rows), k, ties = "fixed")
+    expect_identical(as.matrix(g), as.matrix(ref), info = name)
+    expect_identical(weights(g), weights(ref), info = name)
+  }
+})
+
+test_that("-0 and 0 are one value, also when the sort meets them in either order", {
+  x <- cbind(c(-0, 0, -0, 0), c(0, -0, 1, 1))
+  g <- kmst(x, 1, distinct = TRUE)
+  expect_identical(attr(g, "n"), 2L)
+  expect_identical(attr(g, "vertex"), c(1L, 1L, 2L, 2L))
+  expect_identical(attr(g, "labels"), c("(0, 0)", "(0, 1)"))
+  expect_identical(kmst(x[4:1, ], 1, distinct = TRUE)[, ], g[, ])
+})
+
+test_that("over the distinct rows in their order the graph is ade4's k-MST", {
+  skip_if_not_installed("ade4")
+  set.seed(5)
+  for (r in 1:30) {
+    x <- likert(sample(40:120, 1), sample(2:4, 1))
+    o <- distinct_oracle(x)
+    k <- sample(1:3, 1)
+    ok <- tryCatch(ade4::mstree(stats::dist(o$rows), k), error = function(e) NULL)
+    if (is.null(ok)) next
+    expect_identical(edge_set(kmst(x, k, distinct = TRUE)), edge_set(ok))
+  }
+})
+
+test_that("any order of the rows gives the same edges and counts, and the vertices permuted", {
+  set.seed(7)
+  for (name in names(cases <- distinct_cases())) {
+    x <- cases[[name]]
+    K <- nrow(unique(x + 0))
+    k <- min(3L, K %/% 2L)
+    g <- kmst(x, k, layers = TRUE, distinct = TRUE)
+    for (r in 1:5) {
+      p <- sample.int(nrow(x))
+      gp <- kmst(x[p, , drop = FALSE], k, layers = TRUE, distinct = TRUE)
+      expect_identical(as.matrix(gp), as.matrix(g), info = name)
+      expect_identical(attr(gp, "layer"), attr(g, "layer"), info = name)
+      expect_identical(attr(gp, "counts"), attr(g, "counts"), info = name)
+      expect_identical(attr(gp, "vertex"), attr(g, "vertex")[p], info = name)
+    }
+  }
+})
+
+test_that("random ties over distinct rows keep the vertices and give a k-MST", {
+  set.seed(11)
+  x <- likert(200)
+  fixed <- kmst(x, 2, distinct = TRUE)
+  random <- kmst(x, 2, ties = "random", distinct = TRUE)
+  expect_identical(attr(random, "ties"), "random")
+  expect_identical(attr(random, "vertex"), attr(fixed, "vertex"))
+  expect_identical(attr(random, "counts"), attr(fixed, "counts"))
+  # Equal total length of the first layer: both are minimum spanning trees.
+  expect_equal(sum(weights(first_layers(kmst(x, 2, layers = TRUE, ties = "random",
+                                              distinct = TRUE), 1))),
+               sum(weights(first_layers(kmst(x, 2, layers = TRUE, distinct = TRUE), 1))))
+})
+
+test_that("finding the distinct rows takes no memory of order n^2", {
+  set.seed(3)
+  x <- likert(20000, 3, 4)
+  peak <- heap_peak(function() kmst(x, 2, distinct = TRUE))
+  # x is 480 kB; n^2 bytes would be 400 MB.
+  expect_lt(peak, 20 * 8 * length(x))
+})
+
+test_that("refusals name the argument, K and n", {
+  x <- likert(40)
+  K <- nrow(unique(x))
+  cases <- list(
+    list(quote(kmst(x, K, distinct = TRUE)),
+         sprintf("from 1 to %d (floor(K/2) for the K = %d distinct rows of the n = 40 observations)",
+                 K %/% 2L, K)),
+    list(quote(kmst(matrix(1, 5, 2), distinct = TRUE)),
+         "5 observations but they are all equal (K = 1 distinct row)"),
+    list(quote(kmst(x, distinct = NA)), "`distinct` must be TRUE or FALSE, not NA"),
+    list(quote(kmst(x, 21, distinct = TRUE)), "from 1 to 20 (floor(n/2) for n = 40)"),
+    list(quote(group_counts(kmst(x, ties = "fixed"), 1:40)),
+         "is a k-MST graph over the observations themselves"),
+    list(quote(group_counts(x, 1:40)), "`g` must be a \"kmst\" graph"),
+    list(quote(group_counts(kmst(x, distinct = TRUE), 1:39)),
+         "one group per observation (n = 40, the rows of the `x` that built `g`), not 39"),
+    list(quote(group_counts(kmst(x, distinct = TRUE), c(NA, 1:39))),
+         "observation(s) 1 have NA; drop them from x and groups"),
+    list(quote(group_counts(kmst(x, distinct = TRUE), seq(0.5, 20, by = 0.5))),
+         "`groups` must give the group of each observation as a factor, character"),
+    list(quote(group_counts(kmst(x, distinct = TRUE), as.list(1:40))),
+         "not a list of length 40"),
+    list(quote(observation_graph(kmst(x, distinct = TRUE))),
+         sprintf("joins K = %d distinct rows of n = 40 observations", K))
+  )
+  for (case in cases) {
+    err <- tryCatch(eval(case[[1]]), error = function(e) e)
+    expect_s3_class(err, "error")
+    expect_match(conditionMessage(err), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
+    # From the user's call.
+    expect_identical(conditionCall(err)[[1]], case[[1]][[1]], info = deparse(case[[1]]))
+  }
+})
+
+test_that("a layer failure names the distinct rows", {
+  x <- likert(100)
+  expect_match(error_text(kmst(x, 10, distinct = TRUE)),
+               "k = 10 was asked for with n = 26 distinct rows")
+})
+
+test_that("group_counts() is table() of the vertices by the groups", {
+  set.seed(13)
+  x <- likert(90)
+  g <- kmst(x, 2, distinct = TRUE)
+  v <- attr(g, "vertex")
+  K <- attr(g, "n")
+  groups <- list(
+    character = sample(c("b", "a", "c"), 90, TRUE),
+    factor = factor(sample(c("x", "y"), 90, TRUE), levels = c("y", "x", "unused")),
+    logical = sample(c(TRUE, FALSE), 90, TRUE),
+    integer = sample(3:5, 90, TRUE),
+    whole_double = as.double(sample(1:2, 90, TRUE)),
+    with_na_level = addNA(factor(sample(c("p", NA), 90, TRUE)))
+  )
+  for (name in names(groups)) {
+    f <- groups[[name]]
+    ff <- if (is.factor(f)) f else factor(f)
+    want <- unclass(table(factor(v, levels = seq_len(K)), ff))
+    dimnames(want) <- list(NULL, levels(ff))
+    storage.mode(want) <- "integer"
+    got <- group_counts(g, f)
+    expect_identical(got, want, info = name)
+    expect_identical(rowSums(got), as.double(attr(g, "counts")), info = name)
+  }
+})
+
+test_that("methods see a graph over K distinct values of n observations", {
+  set.seed(17)
+  x <- likert(80)
+  g <- kmst(x, 2, layers = TRUE, distinct = TRUE)
+  K <- attr(g, "n")
+  counts <- attr(g, "counts")
+  out <- capture.output(print(g))
+  expect_identical(grep("^distinct: ", out, value = TRUE),
+                   sprintf("distinct:    %d distinct rows of 80 observations, %d to %d each (attr(x, \"counts\"))",
+                           K, min(counts), max(counts)))
+  expect_match(gsub("\\s+", " ", paste(out, collapse = " ")),
+               "settled by the order of the distinct rows", fixed = TRUE)
+  s <- summary(g)
+  expect_identical(s$observations, 80L)
+  expect_match(capture.output(print(s))[2],
+               sprintf("over the %d distinct values of 80 observations, %d to %d each", K,
+                       min(counts), max(counts)), fixed = TRUE)
+  df <- as.data.frame(g)
+  expect_identical(df$from_count, counts[df$from])
+  expect_identical(df$to_count, counts[df$to])
+  expect_identical(weights(g), as.double(dist(unique(x)[order(unique(x)[, 1], unique(x)[, 2],
+                                                             unique(x)[, 3]), ]))[
+    (df$from - 1) * K - df$from * (df$from - 1) / 2 + df$to - df$from])
+  h <- as.hclust(g)
+  expect_identical(h$labels, attr(g, "labels"))
+  expect_equal(h$height, hclust(dist(distinct_oracle(x)$rows), "single")$height)
+  nb <- neighbours(g)
+  expect_identical(names(nb), attr(g, "labels"))
+  expect_identical(sum(lengths(nb)), 2L * nrow(g))
+  for (part in list(first_layers(g, 1), one_layer(g, 2))) {
+    expect_identical(attr(part, "counts"), counts)
+    expect_identical(attr(part, "vertex"), attr(g, "vertex"))
+  }
+  skip_if_not_installed("igraph")
+  for (ig in list(igraph::as.igraph(g), as_igraph(g))) {
+    expect_identical(igraph::V(ig)$count, counts)
+    expect_identical(igraph::vcount(ig), K)
+  }
+})
+
+test_that("observation_graph() numbers the graph by the observations, whatever their order", {
+  set.seed(19)
+  x <- round(matrix(rnorm(120), ncol = 2), 1)
+  x <- x[!duplicated(x), ]
+  n <- nrow(x)
+  g <- kmst(x, 3, layers = TRUE, distinct = TRUE)
+  og <- observation_graph(g)
+  expect_identical(attr(og, "n"), n)
+  expect_identical(attr(og, "counts"), rep.int(1L, n))
+  expect_identical(attr(og, "vertex"), seq_len(n))
+  # Each edge joins the observations of the vertices it joined, at the same
+  # length.
+  v <- attr(g, "vertex")
+  expect_identical(edge_set(og), edge_set(cbind(match(g[, 1], v), match(g[, 2], v))))
+  expect_identical(sum(weights(og)), sum(weights(g)))
+  expect_identical(og[, ], sorted_edges(og))
+  expect_identical(attr(og, "labels"), attr(g, "labels")[v])
+  # A spanning tree of the observations of least length.
+  expect_equal(sum(weights(first_layers(og, 1))), sum(weights(kmst(x, ties = "fixed"))))
+  for (r in 1:5) {
+    p <- sample.int(n)
+    ogp <- observation_graph(kmst(x[p, ], 3, layers = TRUE, distinct = TRUE))
+    expect_identical(edge_set(cbind(p[ogp[, 1]], p[ogp[, 2]])), edge_set(og))
+  }
+})
+
+test_that("the discrete tests give on the graph what they give on the graph they build", {
+  skip_if_not_installed("gTests")
+  skip_if_not_installed("gSeg")
+  set.seed(29)
+  for (r in 1:4) {
+    n <- 100
+    x <- likert(n)
+    group <- rep(c("a", "b"), each = n / 2)
+    o <- distinct_oracle(x)
+    counts <- unclass(table(o$vertex, group))
+    rownames(counts) <- NULL
+    k <- 3
+    E <- gTests::getGraph(counts, as.matrix(dist(o$rows)), k)
+    g <- kmst(x, k, distinct = TRUE)
+    expect_identical(edge_set(g), edge_set(E))
+    expect_equal(gTests::g.tests_discrete(as.matrix(g), group_counts(g, group)),
+                 gTests::g.tests_discrete(E, counts))
+    quiet <- function(expr) {
+      utils::capture.output(value <- expr)
+      value
+    }
+    expect_equal(quiet(gSeg::gseg1_discrete(n, as.matrix(g), attr(g, "vertex"),
+                                            statistics = "all"))$scanZ,
+                 quiet(gSeg::gseg1_discrete(n, E, o$vertex, statistics = "all"))$scanZ)
+  }
+  # Without repeated rows, the graph over the observations goes to the
+  # tests on observations as it stands.
+  y <- round(matrix(rnorm(80), ncol = 2), 1)
+  y <- y[!duplicated(y), ]
+  og <- observation_graph(kmst(y, 2, distinct = TRUE))
+  m <- nrow(y)
+  expect_type(quiet(gSeg::gseg1(m, as.matrix(og)))$scanZ, "list")
+  expect_type(gTests::g.tests(as.matrix(og), 1:(m %/% 2), (m %/% 2 + 1):m), "list")
+})
+
+# The message rule: it comes once, from kmst() and mst_edges() alone, when
+# ties is left out and the graph's edge lengths tie.
+test_that("the default on tied data says so, once; ties given or distinct values are quiet", {
+  set.seed(31)
+  tied <- likert(60)
+  distinct_d <- matrix(rnorm(60), ncol = 3)
+  builds <- list(
+    kmst = function(x, ...) kmst(x, 2, layers = TRUE, ...),
+    mst_edges = function(x, ...) mst_edges(dist_exact(x), 2, layers = TRUE, ...),
+    distinct = function(x, ...) kmst(x, 2, layers = TRUE, distinct = TRUE, ...)
+  )
+  rule <- expand.grid(build = names(builds), ties = c("missing", "fixed", "random"),
+                      data = c("tied", "distinct"), stringsAsFactors = FALSE)
+  rule$messages <- ifelse(rule$ties == "missing" & rule$data == "tied" &
+                            rule$build != "distinct", 1L, 0L)
+  for (i in seq_len(nrow(rule))) {
+    case <- rule[i, ]
+    x <- if (case$data == "tied") tied else distinct_d
+    got <- list()
+    withCallingHandlers(
+      if (case$ties == "missing") builds[[case$build]](x) else builds[[case$build]](x, ties = case$ties),
+      message = function(m) {
+        got[[length(got) + 1L]] <<- m
+        invokeRestart("muffleMessage")
+      })
+    what <- paste(case, collapse = " ")
+    expect_identical(length(got), case$messages, info = what)
+    if (length(got)) {
+      m <- got[[1]]
+      expect_s3_class(m, "zTal_ties_message")
+      fun <- if (case$build == "kmst") "kmst" else "mst_edges"
+      expect_match(conditionMessage(m), sprintf("^%s\\(\\): [0-9]+ of the graph's 118 edges share", fun),
+                   info = what)
+      expect_match(conditionMessage(m), "ties = \"random\" for a test on the observations",
+                   fixed = TRUE, info = what)
+      expect_match(conditionMessage(m), if (fun == "kmst") "distinct = TRUE for data" else
+        "kmst(x, k, distinct = TRUE) from the observations", fixed = TRUE, info = what)
+      expect_match(conditionMessage(m), "ties = \"fixed\" to keep the order's choice",
+                   fixed = TRUE, info = what)
+      expect_identical(conditionCall(m)[[1]], as.name(fun))
+    }
+  }
+  # The class alone muffles it, and the graph is the explicit "fixed" one.
+  g <- withCallingHandlers(kmst(tied, 2),
+                           zTal_ties_message = function(m) invokeRestart("muffleMessage"))
+  expect_identical(g, kmst(tied, 2, ties = "fixed"))
+  expect_silent(suppressMessages(mst_edges(dist_exact(tied))))
+  # The picture's first layer, found from the distances, says nothing.
+  expect_silent(recorded_plot(plot(kmst(tied, 2, ties = "fixed"), tied, d = dist_exact(tied))))
+})
