@@ -240,15 +240,23 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
 }
 
 # Observation pairs (r, c), r > c, at positions `pos` (from 1) of a dist
-# vector of n observations.
-dist_pairs <- function(pos, n) {
+# vector of n observations, as "c and r"; with `perm`, of a dist vector that
+# holds observation perm[i] as its i-th, named by the observations (smaller
+# first).
+dist_pairs <- function(pos, n, perm = NULL) {
   pos <- pos - 1
   # Column c (from 0) starts at c * n - c * (c + 1) / 2.
   c0 <- floor(((2 * n - 1) - sqrt((2 * n - 1)^2 - 8 * pos)) / 2)
   start <- function(c) c * n - c * (c + 1) / 2
   c0 <- c0 - (start(c0) > pos) + (start(c0 + 1) <= pos)
   r0 <- pos - start(c0) + c0 + 1
-  sprintf("%.0f and %.0f", c0 + 1, r0 + 1)
+  a <- c0 + 1
+  b <- r0 + 1
+  if (!is.null(perm)) {
+    a <- perm[a]
+    b <- perm[b]
+  }
+  sprintf("%.0f and %.0f", pmin(a, b), pmax(a, b))
 }
 
 # The edge matrix and the number of vertices of a graph argument: a "kmst"

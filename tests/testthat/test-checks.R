@@ -97,6 +97,20 @@ refusals <- list(
     "`d` must hold finite distances, but 4 of its 10 values are NA, NaN or Inf ",
     "(between observations 1 and 5; 2 and 5; 3 and 5; ...); compute d from finite data ",
     "or drop those observations")),
+  # Finite data whose distances overflow to Inf: the mend is to rescale.
+  list(quote(kmst(c(1e300, -1e300, 0, 1))), paste0(
+    "`x` is finite, but 5 of its 6 distances overflow to Inf (between observations 1 and 2; ",
+    "1 and 3; 1 and 4; ...): its values are too large; divide it by a constant first, e.g. ",
+    "x / max(abs(x)), which scales every distance alike")),
+  list(quote(kmst(cbind(c(0, 1, 2e154), 0), layers = TRUE)), paste0(
+    "`x` is finite, but 2 of its 3 distances overflow to Inf (between observations 1 and 3; ",
+    "2 and 3): its values are too large; divide it by a constant first, e.g. ",
+    "x / max(abs(x)), which scales every distance alike")),
+  list(quote(mst_edges(dist_exact(c(0, 1, 2e154)))), paste0(
+    "`d` must hold finite distances, but 2 of its 3 values are Inf (between observations 1 and 3; ",
+    "2 and 3); if d was computed from finite data, their distances overflowed: divide the data ",
+    "by a constant (e.g. x / max(abs(x)), which scales every distance alike) and compute d ",
+    "again; otherwise compute d from finite data or drop those observations")),
   # mst_adjacency()
   list(quote(mst_adjacency(full5[, -1])), "`w` must be a square matrix of weights, not 5 x 4"),
   list(quote(mst_adjacency(d5)), paste0(
@@ -257,6 +271,10 @@ test_that("a refusal names the user's call", {
   }
 })
 
+own_graph_text <- paste0(
+  "A graph of your own, as a two-column matrix e of vertex numbers (one edge per row), ",
+  "goes to neighbours(e, n), graph_x5(e, n) and as_igraph(e, n).")
+
 test_that("a layer failure says which k builds, as a plain-R build of the layers finds", {
   # The largest k that builds is the number of complete layers: every build
   # grows the same layers, so any k up to it builds and no k past it does.
@@ -264,28 +282,29 @@ test_that("a layer failure says which k builds, as a plain-R build of the layers
     for (j in rev(seq_len(k - 1L))) if (!is.null(ref_mst_layers(W, j))) return(j)
   }
   line <- stats::dist(c(0, 1, 3, 6, 10, 15))
+  said <- function(k, n, what, j) {
+    paste0(layer_failure_text, "\n", sprintf(
+      "k = %d was asked for with n = %d %s; the largest k that builds is %d.", k, n, what, j),
+      "\n", own_graph_text)
+  }
   cases <- list(
-    # found at k - 1
-    list(quote(mst_edges(line, 3)),
-         "k = 3 was asked for with n = 6 observations; the largest k that builds is 2."),
-    list(quote(mst_adjacency(as.matrix(line), 3)),
-         "k = 3 was asked for with n = 6 vertices; the largest k that builds is 2."),
-    # found further down, or at k = 1, which always builds
-    list(quote(mst_edges(stats::dist(rep(1, 10)), 5)), paste0(
-      "k = 5 was asked for with n = 10 observations; the largest k that builds is 1 ",
-      "(k = 4, 3 and 2 fail too).")),
-    list(quote(mst_adjacency(matrix(1, 8, 8), 3)), paste0(
-      "k = 3 was asked for with n = 8 vertices; the largest k that builds is 1 (k = 2 fails too).")),
-    # not found within three more builds
-    list(quote(mst_edges(stats::dist(rep(1, 20)), 6)), paste0(
-      "k = 6 was asked for with n = 20 observations; k = 5, 4 and 3 fail too, so the largest k ",
-      "that builds is at most 2 (k = 1, a single minimum spanning tree, always builds)."))
+    list(quote(mst_edges(line, 3)), said(3, 6, "observations", 2)),
+    list(quote(mst_edges(line, 3, layers = TRUE)), said(3, 6, "observations", 2)),
+    list(quote(kmst(c(0, 1, 3, 6, 10, 15), 3)), said(3, 6, "observations", 2)),
+    list(quote(mst_adjacency(as.matrix(line), 3)), said(3, 6, "vertices", 2)),
+    list(quote(mst_edges(stats::dist(rep(1, 10)), 5)), said(5, 10, "observations", 1)),
+    list(quote(mst_adjacency(matrix(1, 8, 8), 3)), said(3, 8, "vertices", 1)),
+    # three builds below k fail too: the exact k all the same
+    list(quote(mst_edges(stats::dist(rep(1, 20)), 6)), said(6, 20, "observations", 1)),
+    list(quote(kmst(scale(datasets::iris[, 1:4]), 75)), said(75, 150, "observations", 51)),
+    list(quote(kmst(scale(datasets::iris[, 1:4]), 75, layers = TRUE)),
+         said(75, 150, "observations", 51))
   )
   for (cs in cases) {
-    expect_identical(error_text(eval(cs[[1]])), paste0(layer_failure_text, "\n", cs[[2]]),
-                     info = deparse(cs[[1]]))
+    expect_identical(error_text(eval(cs[[1]])), cs[[2]], info = deparse(cs[[1]]))
   }
-  # Ties and distinct distances: the k named is the oracle's.
+  # Ties and distinct distances: the k named is the oracle's, whether the
+  # build has layers = TRUE or not and whatever ties rule settles them.
   set.seed(1818)
   seen <- 0
   for (i in 1:60) {
@@ -296,14 +315,12 @@ test_that("a layer failure says which k builds, as a plain-R build of the layers
     if (!is.null(ref_mst_layers(W, k))) next
     seen <- seen + 1
     want <- largest(W, k)
-    for (got in list(error_text(mst_edges(as_dist(v), k)), error_text(mst_adjacency(W, k)))) {
+    for (got in list(error_text(mst_edges(as_dist(v), k)),
+                     error_text(mst_edges(as_dist(v), k, layers = TRUE)),
+                     error_text(mst_adjacency(W, k)))) {
       expect_identical(strsplit(got, "\n")[[1]][1], layer_failure_text)
-      said <- as.integer(sub(".*(is|at most) ([0-9]+).*", "\\2", got))
-      if (grepl("at most", got)) {
-        expect_true(want <= said && said < k - 3, info = got)
-      } else {
-        expect_identical(said, want, info = got)
-      }
+      expect_identical(as.integer(sub(".*the largest k that builds is ([0-9]+)\\..*", "\\1", got)),
+                       want, info = got)
     }
   }
   expect_gt(seen, 20)
@@ -324,10 +341,12 @@ test_that("what only the routines can judge still gets their own messages", {
   # within floor(n/2): the routine's message, then what the user can build.
   expect_identical(error_text(mst_edges(as_dist(rep(1, 10)), 2)), paste0(
     layer_failure_text, "\n",
-    "k = 2 was asked for with n = 5 observations; the largest k that builds is 1."))
+    "k = 2 was asked for with n = 5 observations; the largest k that builds is 1.\n",
+    own_graph_text))
   expect_identical(error_text(mst_adjacency(matrix(1, 4, 4), 2)), paste0(
     layer_failure_text, "\n",
-    "k = 2 was asked for with n = 4 vertices; the largest k that builds is 1."))
+    "k = 2 was asked for with n = 4 vertices; the largest k that builds is 1.\n",
+    own_graph_text))
 })
 
 test_that("good inputs give the right results", {
@@ -351,6 +370,9 @@ test_that("good inputs give the right results", {
       expect_identical(attr(got, "Labels"), attr(want, "Labels"))
     }
   }
+  # Finite data whose distances overflow: Inf, as stats::dist() gives
+  # (mst_edges() and kmst() then name the pairs).
+  expect_identical(c(dist_exact(c(0, 1, 2e154))), c(stats::dist(c(0, 1, 2e154))))
   # Logical data count as 0 and 1, as in stats::dist().
   lg <- matrix(c(TRUE, FALSE, TRUE, TRUE, FALSE, FALSE), 3)
   expect_identical(c(dist_exact(lg)), c(stats::dist(lg)))
