@@ -126,9 +126,16 @@ mst_adjacency <- function(w, k = 1L) {
       "`w` is a \"dist\" object: mst_edges() takes it directly, or use as.matrix(w) for the full matrix")
   }
   if (!is.matrix(w) || !is.numeric(w)) {
+    side <- sqrt(length(w))
+    hint <- if (is.data.frame(w) || inherits(w, "Matrix")) {
+      "; as.matrix(w) turns it into one"
+    } else if (is.numeric(w) && !is.factor(w) && length(dim(w)) <= 1L && side >= 2 &&
+               side == round(side)) {
+      sprintf("; matrix(w, %.0f) turns its %.0f values into a %.0f x %.0f one", side,
+              length(w), side, side)
+    } else ""
     argument_error(sprintf("`w` must be a square numeric matrix of weights, not %s%s",
-                           describe(w),
-                           if (is.data.frame(w)) "; as.matrix(w) turns it into one" else ""))
+                           describe(w), hint))
   }
   if (nrow(w) != ncol(w)) {
     argument_error(sprintf("`w` must be a square matrix of weights, not %d x %d",

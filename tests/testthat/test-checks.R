@@ -14,6 +14,13 @@ bare_text <- function(given, n) {
     "(one coordinate each), mst_edges(structure(d, Size = %dL, class = \"dist\")) if it holds ",
     "the distances of %d observations in dist layout"), given, n, n)
 }
+square_text <- function(n) {
+  sprintf(paste0(
+    "`d` is a %d x %d matrix, but mst_edges() takes a \"dist\" object: use mst_edges(as.dist(d)) ",
+    "for a symmetric matrix of distances, mst_adjacency(d) for a full matrix of weights, or ",
+    "mst_edges(dist_exact(d)) (or kmst(d)) if its rows are observations"), n, n)
+}
+counts <- as.data.frame(matrix(rpois(60, 3), 12, 5))
 k_text <- function(top, n, given) {
   sprintf("`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d), not %s",
           top, n, given)
@@ -21,12 +28,23 @@ k_text <- function(top, n, given) {
 
 refusals <- list(
   # mst_edges(): what d is
-  list(quote(mst_edges(as.matrix(stats::dist(x35)))), paste0(
-    "`d` is a 35 x 35 matrix, but mst_edges() takes a \"dist\" object: use mst_edges(as.dist(d)) ",
-    "for a symmetric matrix of distances, or mst_adjacency(d) for a full matrix of weights")),
-  list(quote(mst_edges(as.matrix(stats::dist(x6)))), paste0(
-    "`d` is a 6 x 6 matrix, but mst_edges() takes a \"dist\" object: use mst_edges(as.dist(d)) ",
-    "for a symmetric matrix of distances, or mst_adjacency(d) for a full matrix of weights")),
+  list(quote(mst_edges(as.matrix(stats::dist(x35)))), square_text(35)),
+  list(quote(mst_edges(as.matrix(stats::dist(x6)))), square_text(6)),
+  # A square matrix of observations is not taken for distances either.
+  list(quote(mst_edges(matrix(stats::rnorm(16), 4))), square_text(4)),
+  list(quote(mst_edges(Matrix::Matrix(as.matrix(d5)))), paste0(
+    "`d` is a 5 x 5 \"dsyMatrix\" matrix of the Matrix package, not a \"dist\" object: use ",
+    "mst_edges(as.dist(as.matrix(d))) for a symmetric matrix of distances, or ",
+    "mst_edges(dist_exact(d)) (or kmst(d)) if its rows are observations")),
+  # A table of counts wants a dissimilarity for counts.
+  list(quote(mst_edges(counts)), paste0(
+    "`d` is a 12 x 5 data frame of counts, not distances: compute a dissimilarity first, e.g. ",
+    "mst_edges(vegan::vegdist(d)) (Bray-Curtis), or mst_edges(dist_exact(d)) for Euclidean ",
+    "distances")),
+  list(quote(mst_edges(as.matrix(counts))), paste0(
+    "`d` is a 12 x 5 matrix of counts, not distances: compute a dissimilarity first, e.g. ",
+    "mst_edges(vegan::vegdist(d)) (Bray-Curtis), or mst_edges(dist_exact(d)) for Euclidean ",
+    "distances")),
   list(quote(mst_edges(x35)),
        "`d` is a 35 x 3 matrix, not distances: compute them first, e.g. mst_edges(dist_exact(d))"),
   list(quote(mst_edges(datasets::iris)),
@@ -52,8 +70,18 @@ refusals <- list(
     "holds observations (one coordinate each); distances in dist layout, the n(n-1)/2 values of ",
     "n observations (1 for n = 2, 3 for n = 3, not 0), become one with ",
     "structure(d, Size = n, class = \"dist\")")),
-  list(quote(mst_edges(array(c(1, 2, 4)))),
-       "`d` must be a \"dist\" object, not a one-dimensional numeric array of length 3"),
+  list(quote(mst_edges(array(c(1, 2, 4)))), paste0(
+    "`d` is a one-dimensional numeric array of length 3, not a \"dist\" object: ",
+    "mst_edges(dist_exact(d)) if d holds observations (one coordinate each), ",
+    "mst_edges(structure(c(d), Size = 3L, class = \"dist\")) if it holds the distances of 3 ",
+    "observations in dist layout")),
+  list(quote(mst_edges(array(1:5))), paste0(
+    "`d` is a one-dimensional numeric array of length 5, not a \"dist\" object: ",
+    "mst_edges(dist_exact(d)) if d holds observations (one coordinate each); distances in dist ",
+    "layout, the n(n-1)/2 values of n observations (3 for n = 3, 6 for n = 4, not 5), become one ",
+    "with structure(c(d), Size = n, class = \"dist\")")),
+  list(quote(mst_edges(array(1:8, c(2, 2, 2)))),
+       "`d` must be a \"dist\" object, not a 2 x 2 x 2 numeric array"),
   list(quote(mst_edges(stats::dist(1))),
        "`d` must hold the distances of at least 2 observations, not 1"),
   list(quote(mst_edges(structure(c(1, 2), Size = 3L, class = "dist"))),
@@ -120,8 +148,17 @@ refusals <- list(
     "as.matrix(w) turns it into one")),
   list(quote(mst_adjacency(full5 > 2)),
        "`w` must be a square numeric matrix of weights, not a 5 x 5 logical matrix"),
-  list(quote(mst_adjacency(c(full5))),
-       "`w` must be a square numeric matrix of weights, not a numeric vector of length 25"),
+  list(quote(mst_adjacency(c(full5))), paste0(
+    "`w` must be a square numeric matrix of weights, not a numeric vector of length 25; ",
+    "matrix(w, 5) turns its 25 values into a 5 x 5 one")),
+  list(quote(mst_adjacency(array(1:4))), paste0(
+    "`w` must be a square numeric matrix of weights, not a one-dimensional numeric array of ",
+    "length 4; matrix(w, 2) turns its 4 values into a 2 x 2 one")),
+  list(quote(mst_adjacency(1:3)),
+       "`w` must be a square numeric matrix of weights, not c(1, 2, 3)"),
+  list(quote(mst_adjacency(Matrix::Matrix(full5))), paste0(
+    "`w` must be a square numeric matrix of weights, not a 5 x 5 \"dsyMatrix\" matrix of the ",
+    "Matrix package; as.matrix(w) turns it into one")),
   list(quote(mst_adjacency(matrix(0, 1, 1))), "`w` must be at least 2 x 2, not 1 x 1"),
   list(quote(mst_adjacency(full5, 3)), k_text(2, 5, "3")),
   list(quote(mst_adjacency(full5, 1.5)), k_text(2, 5, "1.5")),
@@ -234,6 +271,7 @@ refusals <- list(
 
 test_that("every misshaped input is refused with its message, before a wrong result", {
   skip_if_not_installed("igraph")  # the as_igraph() rows
+  skip_if_not_installed("Matrix")  # the rows of Matrix-package matrices
   for (r in refusals) {
     expect_identical(error_text(eval(r[[1]])), r[[2]], info = deparse(r[[1]]))
   }
