@@ -616,3 +616,22 @@ for (lanes in c(8L, 4L, 2L)) local({
     expect_identical(missing, "")
   })
 })
+
+test_that("integer distances cost a converted copy, as the help page states", {
+  # as.dist() of an integer matrix keeps integer storage (2 n^2 bytes); the
+  # routine converts it to doubles (4 n^2) before its 9 n^2 of scratch.
+  set.seed(2415)
+  n <- 1500
+  m <- as.matrix(dist_exact(matrix(rpois(3 * n, 5), n)))
+  storage.mode(m) <- "integer"
+  di <- stats::as.dist(m)
+  rm(m)
+  expect_type(di, "integer")
+  peak <- heap_peak(function() mst_edges(di, 2))
+  expect_gt(peak, 12.9 * n^2)
+  expect_lt(peak, 13.5 * n^2)
+  # The graph is that of the same distances in doubles.
+  dd <- structure(as.double(di), Size = attr(di, "Size"), Labels = attr(di, "Labels"),
+                  class = "dist")
+  expect_identical(mst_edges(di, 2, layers = TRUE), mst_edges(dd, 2, layers = TRUE))
+})
