@@ -167,29 +167,50 @@ check_finite_rows <- function(x, arg = "x",
 # that takes the distances, for the mends in the messages (NULL for none).
 dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
   mend <- function(expr) if (is.null(fun)) expr else sprintf("%s(%s)", fun, expr)
+  from_observations <- function() {
+    sprintf("%s%s", mend(sprintf("dist_exact(%s)", arg)),
+            if (identical(fun, "mst_edges")) sprintf(" (or kmst(%s))", arg) else "")
+  }
+  if (inherits(d, "Matrix")) {
+    argument_error(sprintf(paste0(
+      "`%s` is %s, not a \"dist\" object: use %s for a symmetric matrix of distances, ",
+      "or %s if its rows are observations"),
+      arg, describe(d), mend(sprintf("as.dist(as.matrix(%s))", arg)), from_observations()),
+      call = call)
+  }
   if (is.matrix(d) || is.data.frame(d)) {
     shape <- sprintf("a %d x %d %s", nrow(d), ncol(d),
                      if (is.data.frame(d)) "data frame" else "matrix")
     if (is.matrix(d) && nrow(d) == ncol(d) && is.numeric(d)) {
       argument_error(sprintf(paste0(
         "`%s` is %s, but %s takes a \"dist\" object: use %s ",
-        "for a symmetric matrix of distances%s"),
+        "for a symmetric matrix of distances%s, or %s if its rows are observations"),
         arg, shape, if (is.null(fun)) "it" else paste0(fun, "()"),
         mend(sprintf("as.dist(%s)", arg)),
         if (identical(fun, "mst_edges")) {
-          sprintf(", or mst_adjacency(%s) for a full matrix of weights", arg)
-        } else ""), call = call)
+          sprintf(", mst_adjacency(%s) for a full matrix of weights", arg)
+        } else "", from_observations()), call = call)
+    }
+    if (is_count_table(d)) {
+      argument_error(sprintf(paste0(
+        "`%s` is %s of counts, not distances: compute a dissimilarity first, e.g. ",
+        "%s (Bray-Curtis), or %s for Euclidean distances"),
+        arg, shape, mend(sprintf("vegan::vegdist(%s)", arg)),
+        mend(sprintf("dist_exact(%s)", arg))), call = call)
     }
     argument_error(sprintf(
       "`%s` is %s, not distances: compute them first, e.g. %s",
       arg, shape, mend(sprintf("dist_exact(%s)", arg))), call = call)
   }
   if (!inherits(d, "dist")) {
-    # attr(), not dim(): a one-dimensional array is refused like a matrix.
-    if (!is.numeric(d) || is.factor(d) || !is.null(attr(d, "dim"))) {
+    # attr(), not dim(): an array of more dimensions is refused; one of one
+    # dimension is a vector, whose values go to structure() through c().
+    one_d <- length(attr(d, "dim")) == 1L
+    if (!is.numeric(d) || is.factor(d) || !(is.null(attr(d, "dim")) || one_d)) {
       argument_error(sprintf("`%s` must be a \"dist\" object, not %s", arg, describe(d)),
                      call = call)
     }
+    values <- if (one_d) sprintf("c(%s)", arg) else arg
     len <- length(d)
     n <- round((1 + sqrt(1 + 8 * len)) / 2)
     observations <- sprintf("%s if %s holds observations (one coordinate each)",
@@ -199,7 +220,7 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
         "`%s` is %s, not a \"dist\" object: %s, ",
         "%s if it holds the distances of %.0f observations in dist layout"),
         arg, describe(d), observations,
-        mend(sprintf("structure(%s, Size = %.0fL, class = \"dist\")", arg, n)), n),
+        mend(sprintf("structure(%s, Size = %.0fL, class = \"dist\")", values, n)), n),
         call = call)
     }
     below <- max(2, floor((1 + sqrt(1 + 8 * len)) / 2))
@@ -208,7 +229,7 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
       "values of n observations (%.0f for n = %.0f, %.0f for n = %.0f, not %.0f), ",
       "become one with structure(%s, Size = n, class = \"dist\")"),
       arg, describe(d), observations, below * (below - 1) / 2, below,
-      below * (below + 1) / 2, below + 1, len, arg), call = call)
+      below * (below + 1) / 2, below + 1, len, values), call = call)
   }
   # attr(), not dim(): packages such as proxy give "dist" objects a dim()
   # method, which must not make them look like matrices.
@@ -239,16 +260,34 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
   as.integer(n)
 }
 
+# Whether a matrix or data frame looks like a table of counts (species by
+# site, words by document): whole non-negative numbers throughout.
+is_count_table <- function(x) {
+  if (is.data.frame(x)) {
+    if (!length(x) || !all(vapply(x, is.numeric, NA))) return(FALSE)
+    x <- as.matrix(x)
+  }
+  is.numeric(x) && length(x) > 0L && !anyNA(x) && all(x >= 0) && all(x == trunc(x))
+}
+
 # Observation pairs (r, c), r > c, at positions `pos` (from 1) of a dist
-# vector of n observations.
-dist_pairs <- function(pos, n) {
+# vector of n observations, as "c and r"; with `perm`, of a dist vector that
+# holds observation perm[i] as its i-th, named by the observations (smaller
+# first).
+dist_pairs <- function(pos, n, perm = NULL) {
   pos <- pos - 1
   # Column c (from 0) starts at c * n - c * (c + 1) / 2.
   c0 <- floor(((2 * n - 1) - sqrt((2 * n - 1)^2 - 8 * pos)) / 2)
   start <- function(c) c * n - c * (c + 1) / 2
   c0 <- c0 - (start(c0) > pos) + (start(c0 + 1) <= pos)
   r0 <- pos - start(c0) + c0 + 1
-  sprintf("%.0f and %.0f", c0 + 1, r0 + 1)
+  a <- c0 + 1
+  b <- r0 + 1
+  if (!is.null(perm)) {
+    a <- perm[a]
+    b <- perm[b]
+  }
+  sprintf("%.0f and %.0f", pmin(a, b), pmax(a, b))
 }
 
 # The edge matrix and the number of vertices of a graph argument: a "kmst"

@@ -64,11 +64,15 @@ distinct_kmst <- function(x, k, layers, ties, call) {
     perm <- sample.int(K)
     rows <- rows[perm, , drop = FALSE]
   }
-  v <- .Call(ztal_dist_exact, rows, K, ncol(rows))
+  # The distances are the build's own, as in kmst().
+  box <- new.env(parent = emptyenv())
+  box$v <- .Call(ztal_dist_exact, rows, K, ncol(rows))
+  box$own <- TRUE
   rm(rows)
-  g <- new_kmst(grow_kmst(v, K, k, layers, perm, function() NULL, call,
+  g <- new_kmst(grow_kmst(box, K, k, layers, perm,
+                          function(v) overflowed_distances(v, K, perm), call,
                           what = "distinct rows"),
-                K, k, distinct_labels(u$rows), ties)
+                K, k, distinct_labels(u$rows), ties, "euclidean")
   attr(g, "counts") <- u$counts
   attr(g, "vertex") <- u$vertex
   g

@@ -23,9 +23,15 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
     perm <- sample.int(n)
     x <- x[perm, , drop = FALSE]
   }
-  v <- .Call(ztal_dist_exact, x, n, ncol(x))
+  # The distances are the build's own: nothing else refers to them, so the
+  # layers may be grown by closing edges in them in place.
+  box <- new.env(parent = emptyenv())
+  box$v <- .Call(ztal_dist_exact, x, n, ncol(x))
+  box$own <- TRUE
   rm(x)
-  g <- new_kmst(grow_kmst(v, n, k, layers, perm, function() NULL, call), n, k, labels, ties, "euclidean")
+  g <- new_kmst(grow_kmst(box, n, k, layers, perm,
+                          function(v) overflowed_distances(v, n, perm), call),
+                n, k, labels, ties, "euclidean")
   if (!quiet) tied_order_message(g, "kmst", call)
   g
 }

@@ -3,15 +3,16 @@
 
 # What the user needs after a layer failure of a build of k layers over n
 # vertices (`what`), as an addition to the routine's message: the largest k
-# that builds, where a few more builds find it.  Layers grow one after
-# another, the same in every build, so a build of j layers fails exactly
-# when j reaches the first layer that the free edges cannot complete: going
-# down from k - 1, the first j that builds is the largest.  A single layer
-# always builds, since every pair of vertices is joined by a finite weight.
-layer_shortfall <- function(k, n, what, build, tries = 3L) {
+# that builds, and where a graph of one's own can go instead.  Layers grow
+# one after another, the same in every build, so a build of j layers fails
+# exactly when j reaches the first layer that the free edges cannot
+# complete: the builds that succeed are those of 1 (a single layer always
+# builds, every pair of vertices being joined by a finite weight) up to some
+# largest j, which bisection between 1 and k finds with `build` in at most
+# ceiling(log2(k - 1)) builds, none of more than k - 1 layers.
+layer_shortfall <- function(k, n, what, build) {
   function(message) {
     if (!identical(message, routine_messages$mst_layers)) return(NULL)
-    asked <- sprintf("k = %d was asked for with n = %d %s", k, n, what)
     builds <- function(j) {
       tryCatch({
         build(j)
@@ -21,30 +22,43 @@ layer_shortfall <- function(k, n, what, build, tries = 3L) {
         FALSE
       })
     }
-    found <- function(j, failed) {
-      sprintf("%s; the largest k that builds is %d%s.", asked, j,
-              if (length(failed)) {
-                sprintf(" (k = %s fail%s too)", and_list(failed),
-                        if (length(failed) == 1L) "s" else "")
-              } else "")
+    good <- 1L
+    bad <- k
+    while (bad - good > 1L) {
+      j <- (good + bad) %/% 2L
+      if (builds(j)) good <- j else bad <- j
     }
-    down <- if (k > 2L) seq.int(k - 1L, max(2L, k - tries)) else integer(0)
-    failed <- integer(0)
-    for (j in down) {
-      if (builds(j)) return(found(j, failed))
-      failed <- c(failed, j)
-    }
-    if (!length(down) || min(down) == 2L) return(found(1L, failed))
-    sprintf(paste0("%s; k = %s fail too, so the largest k that builds is at most %d ",
-                   "(k = 1, a single minimum spanning tree, always builds)."),
-            asked, and_list(failed), min(failed) - 1L)
+    layer_advice(k, n, what, good)
   }
 }
 
-# The layer of each row of `e`, the k-layer result.  Every build grows the
-# same layers one after another, so layer j is what a build of j layers adds
-# to one of j - 1 layers.  Going down from k - 1 leaves each row with the
-# first build that holds it.
+# The lines that follow the routine's layer failure message: k, n and the
+# largest k that builds, then the functions that take a graph of one's own.
+layer_advice <- function(k, n, what, largest) {
+  paste0(sprintf("k = %d was asked for with n = %d %s; the largest k that builds is %d.",
+                 k, n, what, largest), "\n",
+         "A graph of your own, as a two-column matrix e of vertex numbers (one edge per row), ",
+         "goes to neighbours(e, n), graph_x5(e, n) and as_igraph(e, n).")
+}
+
+# The layer failure of a build of k layers, as the routine raises it with
+# what layer_shortfall() adds, from the user's call.
+layer_failure <- function(k, n, what, largest, call) {
+  stop(simpleError(paste0(routine_messages$mst_layers, "\n",
+                          layer_advice(k, n, what, largest)), call))
+}
+
+# The weight that closes an edge in a build of one layer: above every real
+# distance, so that a layer takes such an edge only where no free edge
+# reaches the vertices left, which is where a build of more layers finds
+# only used edges (+Inf) and fails.
+closed_weight <- .Machine$double.xmax
+
+# The layer of each row of `e`, the k-layer result, from builds of 1 to
+# k - 1 layers: layer j is what a build of j layers adds to one of j - 1
+# layers.  Going down from k - 1 leaves each row with the first build that
+# holds it.  About k^2/2 layer builds in all; grow_kmst() uses it only where
+# some distance is as large as closed_weight.
 edge_layers <- function(e, n, k, build) {
   layer <- rep.int(k, nrow(e))
   if (k > 1L) {

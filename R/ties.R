@@ -22,11 +22,7 @@ permuted_dist <- function(d, n, p) {
   # The pair a < b stands at start[a] + b.
   start <- n * (v - 1) - v * (v - 1) / 2 - v
   at <- 0
-  # Each column leaves some 44 bytes of temporaries per value.  R collects
-  # them only when its heap limit, raised by the result, is reached; a
-  # young-generation collection every n^2/128 values (at least 2^16) keeps
-  # them below n^2/3 bytes.
-  every <- max(2^16, n * n / 128)
+  every <- collect_every(n)
   since <- 0
   for (j in seq_len(n - 1L)) {
     since <- since + (n - j)
@@ -45,6 +41,13 @@ permuted_dist <- function(d, n, p) {
   }
   out
 }
+
+# How many values permuted_dist() gathers between two collections.  Each
+# column leaves some 44 bytes of temporaries per value.  R collects them only
+# when its heap limit, raised by the result, is reached; a young-generation
+# collection every n^2/128 values (at least 2^16) keeps them below n^2/3
+# bytes.  In doubles: n^2 passes 2^31 from n = 46,341 on.
+collect_every <- function(n) max(2^16, as.double(n)^2 / 128)
 
 # The message of kmst() and mst_edges() when `ties` was left at its default
 # and the graph's edge lengths tie: the order of the rows then settled which

@@ -193,7 +193,9 @@ dd <- structure(d, Size = n, class = "dist")
 cat(sprintf("\nmst_edges() at n = %d (installed build), CPU time, medians of %d interleaved rounds:\n\n",
             n, reps))
 cat("| k | layers = FALSE | layers = TRUE | ratio |\n|---:|---:|---:|---:|\n")
-for (k in c(3L, 5L)) {
+# k = floor(sqrt(n)) is what change-point scans use; layers = TRUE makes k
+# builds of one layer each.
+for (k in c(3L, 5L, as.integer(floor(sqrt(n))))) {
   t <- matrix(NA_real_, reps, 2)
   for (r in seq_len(reps)) {
     for (j in sample(2)) {

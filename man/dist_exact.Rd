@@ -38,8 +38,12 @@ For observations \eqn{i < j} the distance is
 coordinate \eqn{k} in increasing order, \eqn{t = x_{jk} - x_{ik}} and
 \eqn{s = s + t \cdot t}{s = s + t*t}, each operation rounded to double.
 No norms are precomputed, nothing is reordered and no multiply-add is fused
-(unless \code{use_fma = TRUE}). Finite coordinates whose differences overflow
-give \code{Inf} for that pair.
+(unless \code{use_fma = TRUE}). Finite coordinates whose differences
+overflow when squared (above about \eqn{10^{154}}{1e154}) give \code{Inf}
+for that pair, as in \code{stats::dist()}; \code{\link{mst_edges}()} and
+\code{\link{kmst}()} refuse such distances and name the pairs. Dividing
+\code{x} by a constant, e.g. \code{x / max(abs(x))}, scales every
+distance alike and keeps them finite.
 
 \code{dist_exact()} requires finite data: it stops with a message that names
 the first rows holding \code{NA}, \code{NaN} or an infinity, so that they

@@ -26,15 +26,21 @@ it could hold observations as well as distances. Use \code{dist_exact(v)}
 for observations, or \code{structure(v, Size = n, class = "dist")} for the
 \eqn{n(n-1)/2}{n(n-1)/2} distances of \eqn{n} observations in the layout
 of a \code{"dist"} object. A square matrix is refused too: use
-\code{as.dist(m)} for a symmetric matrix of distances, or
-\code{mst_adjacency(m)} for a full matrix of weights.}
+\code{as.dist(m)} for a symmetric matrix of distances,
+\code{mst_adjacency(m)} for a full matrix of weights, or
+\code{dist_exact(m)} (or \code{kmst(m)}) if its rows are observations. A
+table of counts (species by site, words by document) is refused with a
+pointer to a dissimilarity for counts, such as
+\code{vegan::vegdist(m)} (Bray-Curtis), besides \code{dist_exact(m)}.
+Integer values (\code{as.dist()} of an integer matrix keeps integer
+storage) are taken, at the cost of a converted copy (see Memory in
+Details).}
 \item{x}{observations, one per row: what \code{\link{dist_exact}} takes
 (a numeric matrix, a data frame of numeric columns or a numeric vector);
 every value finite. The row names become the vertex labels.}
 \item{w}{a square numeric matrix of finite weights. It need not be
-symmetric: a vertex \code{u} already in a tree weighs a vertex \code{v}
-outside it by \code{w[u, v]}. The diagonal must be finite too but is
-otherwise not used.}
+symmetric; see \sQuote{Non-symmetric weights}. The diagonal must be
+finite too but is otherwise not used.}
 \item{k}{the number of layers: a single whole number from 1 to
 \eqn{\lfloor n/2 \rfloor}{floor(n/2)} for \eqn{n} vertices. A larger
 \code{k} can never be built (after \eqn{\lfloor n/2 \rfloor}{floor(n/2)}
@@ -58,39 +64,75 @@ gives it. When the free edges cannot connect all vertices, the call stops
 with \dQuote{The graph constructor could not produce `k` complete
 edge-disjoint MST layers; set a smaller `k` or supply your own graph
 explicitly.}, followed by a line with \code{k}, \eqn{n} and the largest
-\code{k} that builds. Every build grows the same layers one after another,
-so a build of \eqn{j}{j} layers fails exactly when \eqn{j}{j} reaches the
-first layer that cannot be completed, and every smaller \eqn{j}{j} builds;
-the largest \code{k} is found by building \code{k - 1}, \code{k - 2} and
-\code{k - 3} layers at most (a single layer always builds), and the line
-says so when those fail too.
+\code{k} that builds, and a line naming the functions that take a graph
+of your own as a two-column matrix \code{e} of vertex numbers:
+\code{\link{neighbours}(e, n)}, \code{\link{graph_x5}(e, n)} and
+\code{\link{as_igraph}(e, n)}. Every build grows the same layers one
+after another, so a build of \eqn{j}{j} layers fails exactly when
+\eqn{j}{j} reaches the first layer that cannot be completed, and every
+smaller \eqn{j}{j} builds (a single layer always does). The largest
+\code{k} is found by bisection between 1 and \code{k}: at most
+\eqn{\lceil \log_2(k - 1) \rceil}{ceiling(log2(k - 1))} more builds, none
+of more layers than the failed one grew, on the memory of one build. With
+\code{layers = TRUE} it comes with the layers at no extra cost. Measured
+on this package's development machine (two shared cores): milliseconds
+for \code{kmst(scale(iris[, 1:4]), 75)} (the largest \code{k} is 51);
+2.7 s after a failed build of 0.3 s at \eqn{n = 1000}{n = 1000},
+\code{k = 500} (the largest is 418), and 25 s after one of 2.3 s at
+\eqn{n = 2000}{n = 2000}, \code{k = 1000} (833).
 
 This happens for some \eqn{k \le \lfloor n/2 \rfloor}{k <= floor(n/2)} even
 when all distances are distinct: a layer takes the cheapest edges it can,
 and they may be ones that a later layer needs. It is most likely on small
-data. Measured on normal data in two dimensions, \code{k = 5} builds for
-none of the data sets at \eqn{n = 10}{n = 10}, for about half at
-\eqn{n = 12}{n = 12} and for all at \eqn{n = 16}{n = 16}. Equal weights
-make it likelier: with all weights equal, every \code{k} from 2 on fails.
+data. Measured on 4,000 data sets of normal data in two dimensions,
+\code{k = 5} builds for 14 of them (0.35\%) at \eqn{n = 10}{n = 10},
+about 19\% at \eqn{n = 11}{n = 11}, 58\% at \eqn{n = 12}{n = 12},
+97\% at \eqn{n = 14}{n = 14} and all but 4 at \eqn{n = 16}{n = 16}.
+Equal weights make it likelier: with all weights equal, every \code{k}
+from 2 on fails.
 
-The compiled code forgets which layer an edge came from. Since every call
-grows the same layers one after another, \code{layers = TRUE} finds the
-layer of each edge from calls with \eqn{1, \dots, k}{1, ..., k} layers: the
-edges that the call with \eqn{j}{j} layers adds to the one with
-\eqn{j - 1}{j - 1} form layer \eqn{j}{j}. That is about
-\eqn{k(k+1)/2}{k(k+1)/2} layer builds instead of \eqn{k}{k}: measured at
-\eqn{n = 1000}{n = 1000} and \eqn{n = 4000}{n = 4000}, about 2.2 to 2.6
-times the time of \code{layers = FALSE} for \eqn{k = 3}{k = 3} and 3.6 to
-5 times for \eqn{k = 5}{k = 5} (nothing extra for \eqn{k = 1}{k = 1}).
+The compiled code forgets which layer an edge came from. Each layer grows
+afresh over the edges left free, so layer \eqn{j}{j} is the single layer
+of a build over the distances with the edges of layers 1 to
+\eqn{j - 1}{j - 1} closed. \code{layers = TRUE} therefore makes
+\eqn{k}{k} builds of one layer each, closing each layer's edges in a copy
+of the distances with the weight \code{.Machine$double.xmax}, above every
+real distance: a layer takes such an edge only where no free edge is
+left, which is exactly where a build of \eqn{k}{k} layers fails. Each
+build fills its working matrix anew, so the cost is that of \eqn{k}{k}
+builds of one layer rather than of one build of \eqn{k}{k} layers; it
+depends on \eqn{n}{n}, \eqn{k}{k} and the machine. Measured on this
+package's development machine (two shared cores, CPU time):
+0.1 to 0.25 s against 0.02 to 0.04 s for \code{layers = FALSE} at
+\eqn{n = 1000}{n = 1000}, \code{k = 31}, and 2.9 to 3.1 s against
+0.6 to 0.7 s at \eqn{n = 3500}{n = 3500}, \code{k = 59} (earlier
+versions, which built \eqn{1, \dots, k}{1, ..., k} layers in turn: 1.2 s
+and 21.7 s). Where some distance equals \code{.Machine$double.xmax}, the
+layers are found the earlier way, from builds of
+\eqn{1, \dots, k}{1, ..., k} layers.
 
 Non-finite distances or weights are found by the compiled code's pass over
 them, before any layer is built; the message then names the pairs or
-entries concerned.
+entries concerned. Finite observations can have infinite distances: a
+difference of more than about \eqn{10^{154}}{1e154} overflows when it is
+squared (\code{\link{dist_exact}()} and \code{stats::dist()} return
+\code{Inf} then). \code{kmst()} names those pairs and asks for the data
+divided by a constant (which scales every distance alike);
+\code{mst_edges()} cannot know where \code{d} came from and names both
+mends.
 
 Memory: \code{mst_edges()} needs \eqn{9 n^2}{9 n^2} bytes of its own for
 \eqn{n} vertices, whatever \code{k} is (a working matrix of
 \eqn{8 n^2}{8 n^2} bytes and an edge mask of \eqn{n^2}{n^2}), on top of the
-\eqn{4 n^2}{4 n^2} bytes of \code{d}; it reads \code{d} in place. The chain
+\eqn{4 n^2}{4 n^2} bytes of \code{d}; it reads a \code{d} of doubles in
+place. An integer \code{d} (\eqn{2 n^2}{2 n^2} bytes) is converted to
+doubles first, a copy of \eqn{4 n^2}{4 n^2} bytes, so that the peak is
+\eqn{13 n^2}{13 n^2} bytes besides \code{d}. With
+\code{layers = TRUE} (and \eqn{k > 1}{k > 1}) \code{mst_edges()} closes
+edges in a copy of \code{d}, \eqn{4 n^2}{4 n^2} bytes more (13
+\eqn{n^2}{n^2} besides \code{d}), while \code{kmst()} closes them in its
+own distances and needs no more than without layers; the scratch of one
+build is freed before the next. The chain
 \code{mst_edges(dist_exact(x), k)} therefore peaks at \eqn{13 n^2}{13 n^2}
 bytes, plus \code{x} itself. With nothing else in memory that allows at
 most about \eqn{n = 25{,}700}{n = 25,700} in 8 GiB, 36,300 in 16 GiB, 51,400
@@ -184,6 +226,21 @@ and does not depend on the row order, with no seed: what a test or scan on
 the observations needs when their distances tie.
 \code{\link{observation_graph}(g)} numbers it by the observations, for the
 tests that take a graph over the observations.
+}
+\section{Non-symmetric weights}{
+\code{mst_adjacency(w)} takes a full matrix that need not be symmetric,
+such as travel times or a directed dissimilarity. Every layer grows from
+the last vertex, and a vertex \code{u} already in the tree weighs a vertex
+\code{v} outside it by \code{w[u, v]}, the entry in row \code{u}: within
+a layer, a pair is weighed by the row of whichever of its two vertices
+joined the tree first, and the other entry is not read. The result is
+symmetric, 1 for an edge in either direction, and keeps no direction.
+Since the start vertex and the order of joining depend on the order of the
+rows, listing the same vertices in another order (\code{w[p, p]}) can
+change the edges, not only their numbering; with a symmetric \code{w}
+that happens only between equal weights. To weigh every pair the same
+whichever way the tree reaches it, make \code{w} symmetric first, e.g.
+\code{pmin(w, t(w))} or \code{(w + t(w)) / 2}.
 }
 \value{
 \code{mst_edges()}, \code{kmst()}: a \code{"\link[=kmst-class]{kmst}"}

@@ -65,8 +65,8 @@ for n = 150), not 2.5}. What only a pass over the data can find (a
 non-finite value, an endpoint out of range) is found by the compiled code's
 own pass and then named in the message. A few messages come from the
 compiled code as they are, such as the one for layers that the free edges
-cannot complete, which is followed by the largest \code{k} that builds (see
-\code{\link{mst_edges}}). Every refusal names the call that the user made.
+cannot complete, which is followed by the largest \code{k} that builds and
+the functions that take a graph of your own (see \code{\link{mst_edges}}). Every refusal names the call that the user made.
 }
 \references{
 Prim, R. C. (1957). Shortest connection networks and some generalizations.

@@ -14,6 +14,13 @@ bare_text <- function(given, n) {
     "(one coordinate each), mst_edges(structure(d, Size = %dL, class = \"dist\")) if it holds ",
     "the distances of %d observations in dist layout"), given, n, n)
 }
+square_text <- function(n) {
+  sprintf(paste0(
+    "`d` is a %d x %d matrix, but mst_edges() takes a \"dist\" object: use mst_edges(as.dist(d)) ",
+    "for a symmetric matrix of distances, mst_adjacency(d) for a full matrix of weights, or ",
+    "mst_edges(dist_exact(d)) (or kmst(d)) if its rows are observations"), n, n)
+}
+counts <- as.data.frame(matrix(rpois(60, 3), 12, 5))
 k_text <- function(top, n, given) {
   sprintf("`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d), not %s",
           top, n, given)
@@ -21,12 +28,23 @@ k_text <- function(top, n, given) {
 
 refusals <- list(
   # mst_edges(): what d is
-  list(quote(mst_edges(as.matrix(stats::dist(x35)))), paste0(
-    "`d` is a 35 x 35 matrix, but mst_edges() takes a \"dist\" object: use mst_edges(as.dist(d)) ",
-    "for a symmetric matrix of distances, or mst_adjacency(d) for a full matrix of weights")),
-  list(quote(mst_edges(as.matrix(stats::dist(x6)))), paste0(
-    "`d` is a 6 x 6 matrix, but mst_edges() takes a \"dist\" object: use mst_edges(as.dist(d)) ",
-    "for a symmetric matrix of distances, or mst_adjacency(d) for a full matrix of weights")),
+  list(quote(mst_edges(as.matrix(stats::dist(x35)))), square_text(35)),
+  list(quote(mst_edges(as.matrix(stats::dist(x6)))), square_text(6)),
+  # A square matrix of observations is not taken for distances either.
+  list(quote(mst_edges(matrix(stats::rnorm(16), 4))), square_text(4)),
+  list(quote(mst_edges(Matrix::Matrix(as.matrix(d5)))), paste0(
+    "`d` is a 5 x 5 \"dsyMatrix\" matrix of the Matrix package, not a \"dist\" object: use ",
+    "mst_edges(as.dist(as.matrix(d))) for a symmetric matrix of distances, or ",
+    "mst_edges(dist_exact(d)) (or kmst(d)) if its rows are observations")),
+  # A table of counts wants a dissimilarity for counts.
+  list(quote(mst_edges(counts)), paste0(
+    "`d` is a 12 x 5 data frame of counts, not distances: compute a dissimilarity first, e.g. ",
+    "mst_edges(vegan::vegdist(d)) (Bray-Curtis), or mst_edges(dist_exact(d)) for Euclidean ",
+    "distances")),
+  list(quote(mst_edges(as.matrix(counts))), paste0(
+    "`d` is a 12 x 5 matrix of counts, not distances: compute a dissimilarity first, e.g. ",
+    "mst_edges(vegan::vegdist(d)) (Bray-Curtis), or mst_edges(dist_exact(d)) for Euclidean ",
+    "distances")),
   list(quote(mst_edges(x35)),
        "`d` is a 35 x 3 matrix, not distances: compute them first, e.g. mst_edges(dist_exact(d))"),
   list(quote(mst_edges(datasets::iris)),
@@ -52,8 +70,18 @@ refusals <- list(
     "holds observations (one coordinate each); distances in dist layout, the n(n-1)/2 values of ",
     "n observations (1 for n = 2, 3 for n = 3, not 0), become one with ",
     "structure(d, Size = n, class = \"dist\")")),
-  list(quote(mst_edges(array(c(1, 2, 4)))),
-       "`d` must be a \"dist\" object, not a one-dimensional numeric array of length 3"),
+  list(quote(mst_edges(array(c(1, 2, 4)))), paste0(
+    "`d` is a one-dimensional numeric array of length 3, not a \"dist\" object: ",
+    "mst_edges(dist_exact(d)) if d holds observations (one coordinate each), ",
+    "mst_edges(structure(c(d), Size = 3L, class = \"dist\")) if it holds the distances of 3 ",
+    "observations in dist layout")),
+  list(quote(mst_edges(array(1:5))), paste0(
+    "`d` is a one-dimensional numeric array of length 5, not a \"dist\" object: ",
+    "mst_edges(dist_exact(d)) if d holds observations (one coordinate each); distances in dist ",
+    "layout, the n(n-1)/2 values of n observations (3 for n = 3, 6 for n = 4, not 5), become one ",
+    "with structure(c(d), Size = n, class = \"dist\")")),
+  list(quote(mst_edges(array(1:8, c(2, 2, 2)))),
+       "`d` must be a \"dist\" object, not a 2 x 2 x 2 numeric array"),
   list(quote(mst_edges(stats::dist(1))),
        "`d` must hold the distances of at least 2 observations, not 1"),
   list(quote(mst_edges(structure(c(1, 2), Size = 3L, class = "dist"))),
@@ -97,6 +125,20 @@ refusals <- list(
     "`d` must hold finite distances, but 4 of its 10 values are NA, NaN or Inf ",
     "(between observations 1 and 5; 2 and 5; 3 and 5; ...); compute d from finite data ",
     "or drop those observations")),
+  # Finite data whose distances overflow to Inf: the mend is to rescale.
+  list(quote(kmst(c(1e300, -1e300, 0, 1))), paste0(
+    "`x` is finite, but 5 of its 6 distances overflow to Inf (between observations 1 and 2; ",
+    "1 and 3; 1 and 4; ...): its values are too large; divide it by a constant first, e.g. ",
+    "x / max(abs(x)), which scales every distance alike")),
+  list(quote(kmst(cbind(c(0, 1, 2e154), 0), layers = TRUE)), paste0(
+    "`x` is finite, but 2 of its 3 distances overflow to Inf (between observations 1 and 3; ",
+    "2 and 3): its values are too large; divide it by a constant first, e.g. ",
+    "x / max(abs(x)), which scales every distance alike")),
+  list(quote(mst_edges(dist_exact(c(0, 1, 2e154)))), paste0(
+    "`d` must hold finite distances, but 2 of its 3 values are Inf (between observations 1 and 3; ",
+    "2 and 3); if d was computed from finite data, their distances overflowed: divide the data ",
+    "by a constant (e.g. x / max(abs(x)), which scales every distance alike) and compute d ",
+    "again; otherwise compute d from finite data or drop those observations")),
   # mst_adjacency()
   list(quote(mst_adjacency(full5[, -1])), "`w` must be a square matrix of weights, not 5 x 4"),
   list(quote(mst_adjacency(d5)), paste0(
@@ -106,8 +148,17 @@ refusals <- list(
     "as.matrix(w) turns it into one")),
   list(quote(mst_adjacency(full5 > 2)),
        "`w` must be a square numeric matrix of weights, not a 5 x 5 logical matrix"),
-  list(quote(mst_adjacency(c(full5))),
-       "`w` must be a square numeric matrix of weights, not a numeric vector of length 25"),
+  list(quote(mst_adjacency(c(full5))), paste0(
+    "`w` must be a square numeric matrix of weights, not a numeric vector of length 25; ",
+    "matrix(w, 5) turns its 25 values into a 5 x 5 one")),
+  list(quote(mst_adjacency(array(1:4))), paste0(
+    "`w` must be a square numeric matrix of weights, not a one-dimensional numeric array of ",
+    "length 4; matrix(w, 2) turns its 4 values into a 2 x 2 one")),
+  list(quote(mst_adjacency(1:3)),
+       "`w` must be a square numeric matrix of weights, not c(1, 2, 3)"),
+  list(quote(mst_adjacency(Matrix::Matrix(full5))), paste0(
+    "`w` must be a square numeric matrix of weights, not a 5 x 5 \"dsyMatrix\" matrix of the ",
+    "Matrix package; as.matrix(w) turns it into one")),
   list(quote(mst_adjacency(matrix(0, 1, 1))), "`w` must be at least 2 x 2, not 1 x 1"),
   list(quote(mst_adjacency(full5, 3)), k_text(2, 5, "3")),
   list(quote(mst_adjacency(full5, 1.5)), k_text(2, 5, "1.5")),
@@ -220,6 +271,7 @@ refusals <- list(
 
 test_that("every misshaped input is refused with its message, before a wrong result", {
   skip_if_not_installed("igraph")  # the as_igraph() rows
+  skip_if_not_installed("Matrix")  # the rows of Matrix-package matrices
   for (r in refusals) {
     expect_identical(error_text(eval(r[[1]])), r[[2]], info = deparse(r[[1]]))
   }
@@ -257,6 +309,10 @@ test_that("a refusal names the user's call", {
   }
 })
 
+own_graph_text <- paste0(
+  "A graph of your own, as a two-column matrix e of vertex numbers (one edge per row), ",
+  "goes to neighbours(e, n), graph_x5(e, n) and as_igraph(e, n).")
+
 test_that("a layer failure says which k builds, as a plain-R build of the layers finds", {
   # The largest k that builds is the number of complete layers: every build
   # grows the same layers, so any k up to it builds and no k past it does.
@@ -264,28 +320,29 @@ test_that("a layer failure says which k builds, as a plain-R build of the layers
     for (j in rev(seq_len(k - 1L))) if (!is.null(ref_mst_layers(W, j))) return(j)
   }
   line <- stats::dist(c(0, 1, 3, 6, 10, 15))
+  said <- function(k, n, what, j) {
+    paste0(layer_failure_text, "\n", sprintf(
+      "k = %d was asked for with n = %d %s; the largest k that builds is %d.", k, n, what, j),
+      "\n", own_graph_text)
+  }
   cases <- list(
-    # found at k - 1
-    list(quote(mst_edges(line, 3)),
-         "k = 3 was asked for with n = 6 observations; the largest k that builds is 2."),
-    list(quote(mst_adjacency(as.matrix(line), 3)),
-         "k = 3 was asked for with n = 6 vertices; the largest k that builds is 2."),
-    # found further down, or at k = 1, which always builds
-    list(quote(mst_edges(stats::dist(rep(1, 10)), 5)), paste0(
-      "k = 5 was asked for with n = 10 observations; the largest k that builds is 1 ",
-      "(k = 4, 3 and 2 fail too).")),
-    list(quote(mst_adjacency(matrix(1, 8, 8), 3)), paste0(
-      "k = 3 was asked for with n = 8 vertices; the largest k that builds is 1 (k = 2 fails too).")),
-    # not found within three more builds
-    list(quote(mst_edges(stats::dist(rep(1, 20)), 6)), paste0(
-      "k = 6 was asked for with n = 20 observations; k = 5, 4 and 3 fail too, so the largest k ",
-      "that builds is at most 2 (k = 1, a single minimum spanning tree, always builds)."))
+    list(quote(mst_edges(line, 3)), said(3, 6, "observations", 2)),
+    list(quote(mst_edges(line, 3, layers = TRUE)), said(3, 6, "observations", 2)),
+    list(quote(kmst(c(0, 1, 3, 6, 10, 15), 3)), said(3, 6, "observations", 2)),
+    list(quote(mst_adjacency(as.matrix(line), 3)), said(3, 6, "vertices", 2)),
+    list(quote(mst_edges(stats::dist(rep(1, 10)), 5)), said(5, 10, "observations", 1)),
+    list(quote(mst_adjacency(matrix(1, 8, 8), 3)), said(3, 8, "vertices", 1)),
+    # three builds below k fail too: the exact k all the same
+    list(quote(mst_edges(stats::dist(rep(1, 20)), 6)), said(6, 20, "observations", 1)),
+    list(quote(kmst(scale(datasets::iris[, 1:4]), 75)), said(75, 150, "observations", 51)),
+    list(quote(kmst(scale(datasets::iris[, 1:4]), 75, layers = TRUE)),
+         said(75, 150, "observations", 51))
   )
   for (cs in cases) {
-    expect_identical(error_text(eval(cs[[1]])), paste0(layer_failure_text, "\n", cs[[2]]),
-                     info = deparse(cs[[1]]))
+    expect_identical(error_text(eval(cs[[1]])), cs[[2]], info = deparse(cs[[1]]))
   }
-  # Ties and distinct distances: the k named is the oracle's.
+  # Ties and distinct distances: the k named is the oracle's, whether the
+  # build has layers = TRUE or not and whatever ties rule settles them.
   set.seed(1818)
   seen <- 0
   for (i in 1:60) {
@@ -296,14 +353,12 @@ test_that("a layer failure says which k builds, as a plain-R build of the layers
     if (!is.null(ref_mst_layers(W, k))) next
     seen <- seen + 1
     want <- largest(W, k)
-    for (got in list(error_text(mst_edges(as_dist(v), k)), error_text(mst_adjacency(W, k)))) {
+    for (got in list(error_text(mst_edges(as_dist(v), k)),
+                     error_text(mst_edges(as_dist(v), k, layers = TRUE)),
+                     error_text(mst_adjacency(W, k)))) {
       expect_identical(strsplit(got, "\n")[[1]][1], layer_failure_text)
-      said <- as.integer(sub(".*(is|at most) ([0-9]+).*", "\\2", got))
-      if (grepl("at most", got)) {
-        expect_true(want <= said && said < k - 3, info = got)
-      } else {
-        expect_identical(said, want, info = got)
-      }
+      expect_identical(as.integer(sub(".*the largest k that builds is ([0-9]+)\\..*", "\\1", got)),
+                       want, info = got)
     }
   }
   expect_gt(seen, 20)
@@ -324,10 +379,12 @@ test_that("what only the routines can judge still gets their own messages", {
   # within floor(n/2): the routine's message, then what the user can build.
   expect_identical(error_text(mst_edges(as_dist(rep(1, 10)), 2)), paste0(
     layer_failure_text, "\n",
-    "k = 2 was asked for with n = 5 observations; the largest k that builds is 1."))
+    "k = 2 was asked for with n = 5 observations; the largest k that builds is 1.\n",
+    own_graph_text))
   expect_identical(error_text(mst_adjacency(matrix(1, 4, 4), 2)), paste0(
     layer_failure_text, "\n",
-    "k = 2 was asked for with n = 4 vertices; the largest k that builds is 1."))
+    "k = 2 was asked for with n = 4 vertices; the largest k that builds is 1.\n",
+    own_graph_text))
 })
 
 test_that("good inputs give the right results", {
@@ -352,6 +409,9 @@ test_that("good inputs give the right results", {
       expect_identical(attr(got, "Labels"), attr(want, "Labels"))
     }
   }
+  # Finite data whose distances overflow: Inf, as stats::dist() gives
+  # (mst_edges() and kmst() then name the pairs).
+  expect_identical(c(dist_exact(c(0, 1, 2e154))), c(stats::dist(c(0, 1, 2e154))))
   # Logical data count as 0 and 1, as in stats::dist().
   lg <- matrix(c(TRUE, FALSE, TRUE, TRUE, FALSE, FALSE), 3)
   expect_identical(c(dist_exact(lg)), c(stats::dist(lg)))

@@ -423,7 +423,8 @@ test_that("mst_edges() of a dist object from either function copies no distances
 test_that("k up to n/2 can fail on small data with distinct distances", {
   # A layer is greedy: it may take edges that a later layer needs.  The
   # proportions of 2-d normal data sets on which k = 5 builds, as the help
-  # page gives them: none at n = 10, about half at n = 12, all at n = 16.
+  # page gives them: 0.35% at n = 10 (none of these 100), 58% at n = 12,
+  # all but 1 in 1,000 at n = 16.
   set.seed(516)
   builds <- function(n) {
     mean(replicate(100, {
@@ -622,4 +623,41 @@ for (lanes in c(8L, 4L, 2L)) local({
     skip_if(nzchar(missing), missing)
     expect_identical(missing, "")
   })
+})
+
+test_that("integer distances cost a converted copy, as the help page states", {
+  # as.dist() of an integer matrix keeps integer storage (2 n^2 bytes); the
+  # routine converts it to doubles (4 n^2) before its 9 n^2 of scratch.
+  set.seed(2415)
+  n <- 1500
+  m <- as.matrix(dist_exact(matrix(rpois(3 * n, 5), n)))
+  storage.mode(m) <- "integer"
+  di <- stats::as.dist(m)
+  rm(m)
+  expect_type(di, "integer")
+  peak <- heap_peak(function() mst_edges(di, 2, ties = "fixed"))
+  expect_gt(peak, 12.9 * n^2)
+  expect_lt(peak, 13.5 * n^2)
+  # The graph is that of the same distances in doubles.
+  dd <- structure(as.double(di), Size = attr(di, "Size"), Labels = attr(di, "Labels"),
+                  class = "dist")
+  expect_identical(mst_edges(di, 2, layers = TRUE, ties = "fixed"),
+                   mst_edges(dd, 2, layers = TRUE, ties = "fixed"))
+})
+
+test_that("non-symmetric weights: the order of the rows can change the edges, as documented", {
+  # Every layer grows from the last vertex and a tree vertex u weighs v by
+  # w[u, v], so the same sites listed in reverse can give other edges; the
+  # 0/1 result keeps no direction.  A symmetric w gives the same edges in
+  # any order where the weights are distinct.
+  set.seed(2416)
+  n <- 12
+  w <- matrix(runif(n * n), n)
+  rev_n <- rev(seq_len(n))
+  a <- mst_adjacency(w, 1)
+  b <- mst_adjacency(w[rev_n, rev_n], 1)[rev_n, rev_n]
+  expect_true(isSymmetric(a))
+  expect_false(identical(a, b))
+  s <- pmin(w, t(w))
+  expect_identical(mst_adjacency(s[rev_n, rev_n], 2)[rev_n, rev_n], mst_adjacency(s, 2))
 })

@@ -282,3 +282,12 @@ test_that("random ties cost one permuted copy of the distances, and none from ob
   expect_lt(random - fixed, copy + 64 * 2^16)
   expect_lt(heap_peak(function() kmst(x, ties = "random")), heap_peak(function() kmst(x)) + 2^20)
 })
+
+test_that("the permuted copy forms its sizes in doubles, past n = 46,341 too", {
+  # n * n in integers is NA from n = 46,341 on, and permuted_dist() then
+  # stopped after allocating its copy; the size is checked here without it.
+  collect_every <- get("collect_every", asNamespace("zTal"))
+  expect_identical(collect_every(46341L), 46341^2 / 128)
+  expect_identical(collect_every(72700L), 72700^2 / 128)
+  expect_identical(collect_every(100L), 2^16)
+})

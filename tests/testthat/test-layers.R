@@ -1,0 +1,153 @@
+# layers = TRUE: the layer of each edge from one build of one layer per
+# layer, over the distances with the earlier layers' edges closed.
+
+# The layer of each row of the sorted k-layer edge matrix, from a list of
+# layers (each a matrix of edges in any order and direction).
+layer_of_rows <- function(layers, n) {
+  key <- function(e) (pmax(e[, 1], e[, 2]) - 1) * n + pmin(e[, 1], e[, 2])
+  all <- do.call(rbind, layers)
+  which_layer <- rep(seq_along(layers), vapply(layers, nrow, 0L))
+  which_layer[match(key(sorted_edges(all)), key(all))]
+}
+
+# The number of complete layers of the plain-R builder, up to `top`.
+complete_layers <- function(W, top) {
+  j <- 0L
+  while (j < top && !is.null(ref_mst_layers(W, j + 1L))) j <- j + 1L
+  j
+}
+
+test_that("layers = TRUE gives the plain-R builder's edges, layers and failures", {
+  mst_exact <- function(v, n, k) {
+    tryCatch(.Call(routine("ztal_mst_exact"), v, n, k), error = function(e) NULL)
+  }
+  set.seed(2411)
+  kinds <- c("distinct", "tied", "integer", "equal", "x distinct", "x tied")
+  failed <- 0
+  for (i in 1:72) {
+    kind <- kinds[(i - 1) %% 6 + 1]
+    n <- sample(6:30, 1)
+    m <- n * (n - 1) / 2
+    x <- NULL
+    v <- switch(kind,
+      distinct = runif(m),
+      tied = sample(c(0.5, 1, 2), m, replace = TRUE),
+      integer = sample(1:4, m, replace = TRUE),
+      equal = rep(3, m),
+      "x distinct" = {
+        x <- matrix(rnorm(2 * n), n)
+        c(dist_exact(x))
+      },
+      "x tied" = {
+        x <- matrix(sample(1:3, 3 * n, replace = TRUE), n)
+        c(dist_exact(x))
+      })
+    k <- sample(2:(n %/% 2), 1)
+    ties <- if (i %% 4 < 2) "fixed" else "random"
+    seed <- sample.int(1e6, 1)
+    # The order in which the build visits the observations.
+    perm <- if (ties == "random") {
+      set.seed(seed)
+      sample.int(n)
+    } else seq_len(n)
+    W <- dist_to_matrix(as.double(v), n)[perm, perm]
+    want <- ref_mst_layers(W, k)
+    set.seed(seed)
+    got <- tryCatch(
+      if (is.null(x)) mst_edges(as_dist(v), k, layers = TRUE, ties = ties)
+      else kmst(x, k, layers = TRUE, ties = ties),
+      error = identity)
+    info <- paste(kind, n, k, ties)
+    # The routine's own build of k layers, in the same order.
+    whole <- mst_exact(W[lower.tri(W)], n, k)
+    if (is.null(want)) {
+      failed <- failed + 1
+      expect_s3_class(got, "error")
+      expect_null(whole)
+      largest <- complete_layers(W, k)
+      expect_identical(conditionMessage(got), paste0(
+        layer_failure_text, "\n", sprintf(
+          "k = %d was asked for with n = %d observations; the largest k that builds is %d.",
+          k, n, largest), "\n",
+        "A graph of your own, as a two-column matrix e of vertex numbers (one edge per row), ",
+        "goes to neighbours(e, n), graph_x5(e, n) and as_igraph(e, n)."), info = info)
+      expect_false(is.null(mst_exact(W[lower.tri(W)], n, largest)))
+      expect_null(mst_exact(W[lower.tri(W)], n, largest + 1L))
+    } else {
+      back <- lapply(want, function(l) matrix(perm[l], ncol = 2))
+      expect_identical(as.matrix(got), layer_edges(back), info = info)
+      expect_identical(attr(got, "layer"), layer_of_rows(back, n), info = info)
+      expect_identical(as.matrix(got), sorted_edges(matrix(perm[whole], ncol = 2)), info = info)
+      expect_identical(weights(got), dist_to_matrix(as.double(v), n)[as.matrix(got)], info = info)
+    }
+  }
+  expect_gt(failed, 10)
+  expect_lt(failed, 62)
+})
+
+test_that("a distance as large as the closing weight still gives the builder's layers", {
+  top <- .Machine$double.xmax
+  set.seed(2412)
+  for (n in c(6, 9, 14)) {
+    v <- sample(c(1, 2, top), n * (n - 1) / 2, replace = TRUE, prob = c(3, 3, 1))
+    W <- dist_to_matrix(v, n)
+    for (k in 2:(n %/% 2)) {
+      want <- ref_mst_layers(W, k)
+      got <- tryCatch(mst_edges(as_dist(v), k, layers = TRUE, ties = "fixed"), error = identity)
+      if (is.null(want)) {
+        expect_s3_class(got, "error")
+        expect_match(conditionMessage(got), sprintf("the largest k that builds is %d\\.",
+                                                    complete_layers(W, k)))
+      } else {
+        expect_identical(as.matrix(got), layer_edges(want))
+        expect_identical(attr(got, "layer"), layer_of_rows(want, n))
+      }
+    }
+  }
+})
+
+test_that("layers = TRUE grows k layers in all, one build of one layer each", {
+  # Every build goes through refused_by(); the k of each is counted.
+  grown <- new.env()
+  grown$layers <- 0L
+  suppressMessages(trace(
+    "refused_by", where = asNamespace("zTal"), print = FALSE,
+    tracer = bquote(assign("layers", get("layers", .(grown)) + environment(run)$k,
+                           envir = .(grown)))))
+  on.exit(suppressMessages(untrace("refused_by", where = asNamespace("zTal"))))
+  set.seed(2413)
+  x <- matrix(rnorm(200), 100)
+  for (k in c(2L, 7L, 20L)) {
+    grown$layers <- 0L
+    g <- mst_edges(dist_exact(x), k, layers = TRUE)
+    expect_identical(grown$layers, k)
+    expect_identical(tabulate(attr(g, "layer")), rep(99L, k))
+    grown$layers <- 0L
+    g <- kmst(x, k, layers = TRUE, ties = "random")
+    expect_identical(grown$layers, k)
+  }
+})
+
+test_that("layers = TRUE costs one build's memory, and mst_edges() one copy of d", {
+  # kmst() closes edges in its own distances: 4 n^2 bytes of distances and
+  # the 9 n^2 of one build at a time.  mst_edges(d) closes them in a copy
+  # of d, 4 n^2 bytes more than the build without layers.  (With ties =
+  # "random" the copy is the permuted one, whose gathering leaves some
+  # temporaries.)
+  set.seed(2414)
+  n <- 1500
+  x <- matrix(rnorm(2 * n), n)
+  d <- dist_exact(x)
+  expect_lt(heap_peak(function() kmst(x, 6, layers = TRUE)), 14 * n^2)
+  expect_lt(heap_peak(function() kmst(x, 6, layers = TRUE, ties = "random")), 14 * n^2)
+  expect_lt(heap_peak(function() mst_edges(d, 6, layers = TRUE)), 14 * n^2)
+  expect_lt(heap_peak(function() mst_edges(d, 6, layers = TRUE, ties = "random")), 14 * n^2)
+  # One copy of the distances, and one build's scratch after another.
+  if (capabilities("profmem")) {
+    near <- function(got, want) length(got) == length(want) && all(abs(got - want) < 1000)
+    expect_true(near(large_allocations(function() kmst(x, 3, layers = TRUE), n^2 / 2),
+                     c(4 * n * (n - 1) / n^2, 8, 1, 8, 1, 8, 1) * n^2))
+    expect_true(near(large_allocations(function() mst_edges(d, 3, layers = TRUE), n^2 / 2),
+                     c(4 * n * (n - 1) / n^2, 8, 1, 8, 1, 8, 1) * n^2))
+  }
+})
