@@ -12,48 +12,8 @@ edge_rows <- function(...) {
                vapply(rows, function(r) as.numeric(r[2]), 0)))
 }
 
-# Plain-R neighbour lists: rows in order, each row appended to both lists.
-ref_neighbours <- function(a, b, n) {
-  out <- rep(list(numeric(0)), n)
-  for (i in seq_along(a)) {
-    out[[a[i]]] <- c(out[[a[i]]], b[i])
-    out[[b[i]]] <- c(out[[b[i]]], a[i])
-  }
-  out
-}
-
-# Plain-R graph count of a simple graph: trace(A^3) counts every triangle
-# six times, so three times the count is half the trace.
-ref_x3_simple <- function(a, b, n) {
-  A <- matrix(0, n, n)
-  A[cbind(a, b)] <- 1
-  A[cbind(b, a)] <- 1
-  sum(diag(A %*% A %*% A)) / 2
-}
-
-# Plain-R graph count of a multigraph, by triples of vertices: a triangle
-# whose corners come x, y, z in the order by (degree, vertex number) counts
-# mult(x, y) * mult(y, z) times.
-ref_x3_multi <- function(a, b, n) {
-  if (n < 3) return(0)
-  deg <- tabulate(c(a, b), n)
-  mult <- matrix(0, n, n)
-  for (i in seq_along(a)) {
-    mult[a[i], b[i]] <- mult[a[i], b[i]] + 1
-    if (a[i] != b[i]) mult[b[i], a[i]] <- mult[b[i], a[i]] + 1
-  }
-  pos <- order(order(deg, seq_len(n)))
-  total <- 0
-  tri <- combn(n, 3)
-  for (j in seq_len(ncol(tri))) {
-    v <- tri[, j]
-    if (mult[v[1], v[2]] && mult[v[2], v[3]] && mult[v[1], v[3]]) {
-      v <- v[order(pos[v])]
-      total <- total + mult[v[1], v[2]] * mult[v[2], v[3]]
-    }
-  }
-  3 * total
-}
+# The plain-R oracles (ref_neighbours(), ref_x3_simple(), ref_x3_multi(),
+# ref_x3_oriented()) are in helper-oracles.R, shared with the reliability tools.
 
 # A random simple graph: each pair kept with probability p, written in a
 # random direction, rows in random order.
@@ -143,9 +103,7 @@ test_that("neighbour lists of many rows match a construction by split()", {
   b <- c(sample.int(n, m - 3L, TRUE), 7L, 9L, 7L)
   a[a == 4999L] <- 1L
   b[b == 4999L] <- 2L
-  want <- unname(split(as.double(c(rbind(b, a))), factor(c(rbind(a, b)), levels = seq_len(n))))
-  # split() keeps the order of its input: rows in order, each row's two ends
-  # in order, so a self-loop lists its vertex twice side by side.
+  want <- ref_neighbours(a, b, n)
   expect_identical(adjacency(c(a, b), n), want)
   expect_identical(adjacency(as.double(c(a, b)), n), want)
   expect_identical(lengths(want)[4999L], 0L)
@@ -251,6 +209,9 @@ test_that("graph count: the table of cases", {
     # The same rule, worked out by triples of vertices.
     m <- length(e) / 2
     expect_identical(ref_x3_multi(e[seq_len(m)], e[m + seq_len(m)], cs$n), got,
+                     info = deparse(cs$rows))
+    # And by oriented paths, the count that the reliability tools' model uses.
+    expect_identical(ref_x3_oriented(e[seq_len(m)], e[m + seq_len(m)]), got,
                      info = deparse(cs$rows))
   }
 })

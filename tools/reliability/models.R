@@ -9,9 +9,10 @@
 # messages and its result.
 #
 # Sourced by fuzz.R (and the other reliability scripts); needs base R only,
-# plus ref_dist() from tests/testthat/helper-zTal.R; sources the layer
-# builder, tests/testthat/helper-prim.R, itself (from ZTAL_ROOT, or the
-# working directory).
+# plus ref_dist() from tests/testthat/helper-zTal.R; sources the tests' layer
+# builder (tests/testthat/helper-prim.R) and graph oracles
+# (tests/testthat/helper-oracles.R) itself, from ZTAL_ROOT or the working
+# directory.
 
 MSG <- list(
   dist_input  = "Invalid finite distance input",
@@ -213,6 +214,10 @@ model_mst_matrix <- function(dmat, n, k) {
 
 # --- graphs --------------------------------------------------------------------
 
+# The neighbour lists and the graph count by the tests' oracles
+# (ref_neighbours(), ref_x3_oriented()).
+source(file.path(Sys.getenv("ZTAL_ROOT", getwd()), "tests", "testthat", "helper-oracles.R"))
+
 model_adjacency <- function(edges, n) {
   r <- read_ints(n)
   if (!is.null(r$error)) return(outcome_error(r$error, r$warnings))
@@ -229,11 +234,7 @@ model_adjacency <- function(edges, n) {
   outcome_check(function(v) {
     if (!is.list(v) || !is.null(attributes(v)) || length(v) != n)
       return("not a plain list of n elements")
-    a <- e[seq_len(m)]; b <- e[m + seq_len(m)]
-    # Row i puts b into a's list and a into b's list, in row order.
-    ends <- c(rbind(a, b)); others <- c(rbind(b, a))
-    want <- split(others, factor(ends, levels = seq_len(n)))
-    names(want) <- NULL
+    want <- ref_neighbours(e[seq_len(m)], e[m + seq_len(m)], n)
     if (!all(vapply(v, function(z) is.double(z) && is.null(attributes(z)), TRUE)))
       return("an element is not a plain double vector")
     if (!identical(lengths(v), lengths(want))) return("wrong degrees")
@@ -256,30 +257,7 @@ model_graph_x5 <- function(n, edges) {
   if (anyNA(e) || any(e < 1 | e > n) || any(a == b))
     return(outcome_error(MSG$gx_end, w, 4 * as.double(n)))
   bytes <- 4 * (4 * as.double(n) + 1 + m) + 64
-  outcome_value(3 * model_triangles(a, b, n), w, bytes)
-}
-
-# Triangles found by orienting every row from its endpoint of lower (degree,
-# vertex number) to the other and, for every oriented u -> v and v -> w with w
-# an out-neighbour of u, counting one.  For a graph without repeated rows that
-# is its number of triangles; a repeated row counts as many times as the
-# oriented paths through it.
-model_triangles <- function(a, b, n) {
-  if (!length(a)) return(0)
-  # Only the vertices on some row matter; numbering them by rank keeps the
-  # order of vertex numbers and does not depend on n.
-  ids <- sort(unique(c(a, b)))
-  a <- match(a, ids); b <- match(b, ids)
-  deg <- tabulate(c(a, b), length(ids))
-  first <- deg[a] < deg[b] | (deg[a] == deg[b] & a < b)
-  s <- ifelse(first, a, b); t <- ifelse(first, b, a)
-  out <- split(t, factor(s, levels = seq_along(ids)))
-  count <- 0
-  for (u in which(lengths(out) > 0L)) {
-    mu <- unique(out[[u]])
-    for (v in out[[u]]) count <- count + sum(out[[v]] %in% mu)
-  }
-  count
+  outcome_value(ref_x3_oriented(a, b), w, bytes)
 }
 
 # The models by routine name, with each routine's fixed messages.
