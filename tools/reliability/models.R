@@ -8,29 +8,23 @@
 # arguments (R's asInteger / asLogical), the order of its checks, its
 # messages and its result.
 #
-# Sourced by fuzz.R (and the other reliability scripts); needs base R only,
-# plus ref_dist() from tests/testthat/helper-zTal.R; sources the tests' layer
-# builder (tests/testthat/helper-prim.R) and graph oracles
+# Sourced by fuzz.R and interrupts.R after they load the package; needs base
+# R only, plus ref_dist() from tests/testthat/helper-zTal.R; sources the
+# tests' layer builder (tests/testthat/helper-prim.R) and graph oracles
 # (tests/testthat/helper-oracles.R) itself, from ZTAL_ROOT or the working
 # directory.
 
-MSG <- list(
-  dist_input  = "Invalid finite distance input",
-  dist_finite = "Distance fast path requires finite data",
-  mst_input   = "Invalid prototype MST input",
-  mst_len     = "Invalid dist length",
-  mst_mlen    = "Invalid matrix distance length",
-  mst_nonfin  = "NA/NaN/Inf in foreign function call (arg 1)",
-  mst_layers  = paste("The graph constructor could not produce `k` complete",
-                      "edge-disjoint MST layers; set a smaller `k` or supply",
-                      "your own graph explicitly."),
-  mst_edges   = "Too many edges for an R matrix",
-  adj_input   = "Invalid adjacency input",
-  adj_end     = "Invalid adjacency endpoint",
-  adj_degree  = "Adjacency degree too large",
-  gx_input    = "Invalid graph-count input",
-  gx_end      = "Invalid graph endpoint"
-)
+root_dir <- Sys.getenv("ZTAL_ROOT", getwd())
+
+# The routines' fixed messages, from the table by which the R layer
+# recognises them (R/routines.R): the loaded package's, or the checkout's
+# when the package is not loaded.
+MSG <- if (isNamespaceLoaded("zTal")) {
+  get("routine_messages", envir = asNamespace("zTal"))
+} else local({
+  source(file.path(root_dir, "R", "routines.R"), local = TRUE)
+  routine_messages
+})
 
 # Errors that come from R itself rather than from a routine: the allocator
 # (vector heap limit, failed malloc, R_alloc of an impossible size).
@@ -157,7 +151,7 @@ model_dist_reference <- function(x, n, d, use_fma, row_major) {
 # method from vertex n, in which tree vertex u weighs candidate v by W[u, v].
 # Returns the n-by-n logical edge mask, or NULL when a layer cannot be
 # completed.
-source(file.path(Sys.getenv("ZTAL_ROOT", getwd()), "tests", "testthat", "helper-prim.R"))
+source(file.path(root_dir, "tests", "testthat", "helper-prim.R"))
 model_mst_layers <- function(W, n, k) {
   layers <- ref_mst_layers(W, k)
   if (is.null(layers)) return(NULL)
@@ -216,7 +210,7 @@ model_mst_matrix <- function(dmat, n, k) {
 
 # The neighbour lists and the graph count by the tests' oracles
 # (ref_neighbours(), ref_x3_oriented()).
-source(file.path(Sys.getenv("ZTAL_ROOT", getwd()), "tests", "testthat", "helper-oracles.R"))
+source(file.path(root_dir, "tests", "testthat", "helper-oracles.R"))
 
 model_adjacency <- function(edges, n) {
   r <- read_ints(n)
