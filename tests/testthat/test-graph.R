@@ -172,13 +172,16 @@ test_that("neighbour lists: a bad last row leaves no result behind", {
 test_that("neighbour lists: an interrupt in the fill pass stops the call, the next one works", {
   skip_on_cran()
   set.seed(11)
-  n <- 500000L
-  m <- 6000000L
-  e <- c(sample.int(n, m, TRUE), sample.int(n, m, TRUE))
-  res <- stopped_by_time_limit(function() adjacency(e, n), seconds = 0.05)
-  expect_false(res$returned)
-  expect_match(res$message, "time limit")
-  rm(e)
+  # m rows on m / 12 vertices; the fill pass polls every 65536 rows.
+  make <- function(m) {
+    n <- as.integer(m %/% 12)
+    e <- c(sample.int(n, m, TRUE), sample.int(n, m, TRUE))
+    function() adjacency(e, n)
+  }
+  res <- stopped_at_scale(make, 1e6 * c(1, 2, 4, 8, 16))
+  info <- sprintf("%g rows, %.2f s unlimited", res$scale, res$full)
+  expect_false(res$returned, info = info)
+  expect_match(res$message, "time limit", info = info)
   expect_identical(adjacency(edge_rows(c(1, 2), c(2, 3)), 3L), list(2, c(1, 3), 2))
 })
 
@@ -322,14 +325,20 @@ test_that("graph count: bad endpoints and self-loops are refused in any row", {
 
 test_that("graph count: an interrupt in the counting pass stops the call, the next one works", {
   skip_on_cran()
-  # Complete graph on 2000 vertices: about 1.3e9 candidate tests, a quarter
-  # of them before the poll at vertex 256; the limit expires long before.
-  n <- 2000L
-  e <- c(rep.int(seq_len(n - 1L), (n - 1L):1), sequence((n - 1L):1, from = 2:n))
-  res <- stopped_by_time_limit(function() graph_count(n, e), seconds = 0.1)
-  expect_false(res$returned)
-  expect_match(res$message, "time limit")
-  rm(e)
+  set.seed(13)
+  # s million random rows on 200,000 vertices, their work spread evenly over
+  # the counting pass, which polls every 256 vertices.
+  make <- function(s) {
+    a <- sample.int(200000L, 1e6 * s, TRUE)
+    b <- sample.int(200000L, 1e6 * s, TRUE)
+    keep <- a != b
+    e <- c(a[keep], b[keep])
+    function() graph_count(200000L, e)
+  }
+  res <- stopped_at_scale(make, c(1, 2, 4, 8, 16))
+  info <- sprintf("%g million rows, %.2f s unlimited", res$scale, res$full)
+  expect_false(res$returned, info = info)
+  expect_match(res$message, "time limit", info = info)
   expect_identical(graph_count(3L, edge_rows(c(1, 2), c(2, 3), c(3, 1))), 3)
 })
 
