@@ -6,8 +6,8 @@
 # "matrix" and "array", so that matrix methods (head(), as.data.frame(), ...)
 # keep treating it as the matrix it is.
 
-# The "kmst" graph around a grown edge matrix.  Attributes are set one at a
-# time on the routine's own matrix, which nothing else refers to.
+# The "kmst" graph around a grown edge matrix, its attributes set one at a
+# time on the routine's own matrix (the copy rule, R/routines.R).
 new_kmst <- function(grown, n, k, labels, ties) {
   e <- grown$edges
   attr(e, "n") <- n
