@@ -58,7 +58,7 @@ test_that("the table holds every message of the routines' sources, and only thos
     parts <- regmatches(cl, gregexpr(literal, cl, perl = TRUE))[[1]]
     paste(substr(parts, 2L, nchar(parts) - 1L), collapse = "")
   }, "", USE.NAMES = FALSE)
-  # No message is formed at run time: every Rf_error() is one of these.
-  expect_identical(length(calls), length(gregexpr("Rf_error\\(", code)[[1]]))
+  # No message is formed at run time: no Rf_error() with another first argument.
+  expect_false(grepl('Rf_error\\(\\s*[^"[:space:])]', code))
   expect_setequal(unique(found), unlist(zTal:::routine_messages, use.names = FALSE))
 })
