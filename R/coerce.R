@@ -5,8 +5,8 @@
 # The bare edge matrix, as the routine returns it: dimensions only.  It
 # refuses nothing: it is the way out of a graph whose attributes went wrong.
 as.matrix.kmst <- function(x, ...) {
-  # A fresh copy without attributes, then its dimensions in place: no
-  # wrapper around the data (see dist_attributes()).
+  # A fresh copy without attributes, then its dimensions in place (the copy
+  # rule, R/routines.R).
   e <- as.vector(unclass(x))
   dim(e) <- dim(x)
   e

@@ -5,8 +5,7 @@ dist_exact <- function(x) {
   if (nrow(x) < 2L) return(as_dist_object(numeric(0), x, match.call()))
   check_finite_rows(x)
   v <- .Call(ztal_dist_exact, x, nrow(x), ncol(x))
-  # Attributes one at a time, here where `v` is the only reference to the
-  # fresh vector (see dist_attributes()).
+  # Attributes one at a time on the fresh vector: the copy rule, R/routines.R.
   for (a in dist_attributes(x, match.call())) attr(v, a[[1]]) <- a[[2]]
   v
 }
@@ -24,11 +23,8 @@ dist_reference <- function(x, use_fma = FALSE, row_major = FALSE) {
 }
 
 # The attributes of a stats::dist object of the rows of `x`, in the order
-# stats::dist() sets them, as (name, value) pairs.  They are set one at a
-# time with attr<-, as stats:::as.dist.default() does: that changes a vector
-# referenced only once in place, whereas `attributes(v) <- ...` (or
-# structure()) on a referenced vector gives a wrapper around it, whose data
-# a routine that asks for them writable (ztal_mst_exact) copies whole.
+# stats::dist() sets them, as (name, value) pairs, to be set one at a time
+# with attr<- (the copy rule, R/routines.R).
 dist_attributes <- function(x, call) {
   labels <- rownames(x)
   c(list(list("Size", nrow(x))),

@@ -3,12 +3,14 @@
 # or NULL), weight (the length of each row's edge), ties (how equal distances
 # were settled), method (the distance measure of the distances, when known),
 # layer (the layer of each row) when recorded and, for one later layer taken
-# alone, from_layer (its number).  Its class also names "matrix" and "array",
+# alone, from_layer (its number); a graph over the distinct rows of its data
+# also has counts (observations per vertex) and vertex (the vertex of each
+# observation).  Its class also names "matrix" and "array",
 # so that matrix methods (head(), as.data.frame(), ...) keep treating it as
 # the matrix it is.
 
-# The "kmst" graph around a grown edge matrix.  Attributes are set one at a
-# time on the routine's own matrix, which nothing else refers to.
+# The "kmst" graph around a grown edge matrix, its attributes set one at a
+# time on the routine's own matrix (the copy rule, R/routines.R).
 new_kmst <- function(grown, n, k, labels, ties, method = NULL) {
   e <- grown$edges
   attr(e, "n") <- n

@@ -7,7 +7,7 @@
 #   ZTAL_BENCH_QUICK=true make bench    (smaller sizes, a minute or two)
 #
 # A floor is what the machine cannot go below for the work a routine has to
-# do, measured here and now by bench/mem-floors.c and bench/fp-limits.c:
+# do, measured here and now by bench/mem-floors.cpp and bench/fp-limits.c:
 #   arithmetic  pair-coordinates x the time per lane of the plain distance
 #               step on the widest vectors the processor has;
 #   memory      bytes that must be read and written at the measured read and
@@ -42,9 +42,12 @@ build_probe <- function(file) {
   dir <- tempfile("probe")
   dir.create(dir)
   file.copy(file.path("bench", file), dir)
-  so <- file.path(dir, sub("\\.c$", .Platform$dynlib.ext, file))
+  so <- file.path(dir, sub("\\.(c|cpp)$", .Platform$dynlib.ext, file))
+  # The package's platform headers (the page advice) on the include path.
+  platform <- normalizePath(file.path("src", "platform"))
   out <- system2(file.path(R.home("bin"), "R"),
                  c("CMD", "SHLIB", "-o", shQuote(so), shQuote(file.path(dir, file))),
+                 env = sprintf("PKG_CPPFLAGS=%s", shQuote(paste0("-I", platform))),
                  stdout = TRUE, stderr = TRUE)
   if (!file.exists(so)) {
     message(paste(out, collapse = "\n"))
@@ -52,7 +55,7 @@ build_probe <- function(file) {
   }
   dyn.load(so)
 }
-mem_dll <- build_probe("mem-floors.c")
+mem_dll <- build_probe("mem-floors.cpp")
 fp_dll <- build_probe("fp-limits.c")
 probe <- function(dll, name, ...) .Call(getNativeSymbolInfo(name, dll), ...)
 

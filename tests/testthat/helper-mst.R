@@ -75,9 +75,9 @@ error_text <- function(expr) {
   }, error = function(e) conditionMessage(e))
 }
 
-layer_failure_text <- paste(
-  "The graph constructor could not produce `k` complete edge-disjoint MST",
-  "layers; set a smaller `k` or supply your own graph explicitly.")
+# The layer failure's message, from the table by which the R layer recognises
+# the routines' messages (test-routines.R holds the table to the routines).
+layer_failure_text <- zTal:::routine_messages$mst_layers
 
 # A "dist" object around values in dist layout, the way the R functions take
 # distances: the mend that their refusal of a bare vector names.

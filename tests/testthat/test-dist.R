@@ -159,22 +159,25 @@ test_that("the wide and fused kernels round as their step says, at every positio
   }
 })
 
-# Which kernel runs cannot be seen in the values, by design; these only make
-# a test log show, as a skip, that the processor lacked a width, so that the
-# tests above passing there is not read as coverage of that kernel.
+# Which kernel runs cannot be seen in the values, by design: on a processor
+# with AVX or AVX-512F the tests above ran the widest kernel it offers,
+# against the per-pair rule.  Where the processor lacks a width, a skip says
+# so, so that the tests passing there is not read as coverage of that kernel.
 cpu_flags <- function() {
   info <- tryCatch(readLines("/proc/cpuinfo", warn = FALSE), error = function(e) character(0))
   strsplit(sub("^[^:]*:", "", grep("^flags", info, value = TRUE)[1]), "[[:space:]]+")[[1]]
 }
 for (width in list(c("avx", "4-lane (AVX)", "the two-lane kernel only"),
                    c("avx512f", "8-lane (AVX-512F)", "no 8-lane kernel"))) {
-  test_that(sprintf("the %s kernel ran above (a skip marks a processor without it)", width[2]), {
-    flags <- cpu_flags()
-    skip_if(is.na(flags[1]), "processor flags not readable here")
-    skip_if_not(R.version$arch == "x86_64" && width[1] %in% flags,
-                sprintf("no %s: the tests above ran %s", toupper(width[1]), width[3]))
-    expect_true(width[1] %in% flags)
-  })
+  cpu <- cpu_flags()
+  why <- if (R.version$arch != "x86_64") {
+    sprintf("not x86-64: the tests above ran %s", width[3])
+  } else if (is.na(cpu[1])) {
+    "processor flags not readable here"
+  } else if (!width[1] %in% cpu) {
+    sprintf("no %s: the tests above ran %s", toupper(width[1]), width[3])
+  }
+  if (!is.null(why)) test_that(sprintf("the %s kernel is not covered here", width[2]), skip(why))
 }
 
 test_that("n = 5 runs one group of four and single pairs, all by the pair rule", {
@@ -347,19 +350,18 @@ test_that("the R functions stand in front of the routines' messages, and keep th
 test_that("a long call stops at an interrupt poll and the next call works", {
   skip_on_cran()
   set.seed(7)
-  big <- matrix(rnorm(8000 * 200), 8000, 200)
-  # The exact routine's wide kernels finish `big` in well under a second.
-  wider <- cbind(big, big, big)
   small <- matrix(rnorm(40), 10, 4)
+  # 6000 observations of s coordinates: the routines poll once per observation.
+  make <- function(f) function(s) {
+    x <- matrix(rnorm(6000 * s), 6000, s)
+    if (f > nrow(flags)) function() exact(x)
+    else function() reference(x, flags$use_fma[f], flags$row_major[f])
+  }
   for (f in seq_len(nrow(flags) + 1L)) {
-    run <- if (f > nrow(flags)) {
-      function() exact(wider)
-    } else {
-      function() reference(big, flags$use_fma[f], flags$row_major[f])
-    }
-    res <- stopped_by_time_limit(run)
-    expect_false(res$returned)
-    expect_match(res$message, "time limit")
+    res <- stopped_at_scale(make(f), c(25, 50, 100, 200, 400, 800, 1600))
+    info <- sprintf("flags %d, %d coordinates, %.2f s unlimited", f, res$scale, res$full)
+    expect_false(res$returned, info = info)
+    expect_match(res$message, "time limit", info = info)
     expect_identical(exact(small), ref_dist(small))
   }
 })

@@ -12,48 +12,8 @@ edge_rows <- function(...) {
                vapply(rows, function(r) as.numeric(r[2]), 0)))
 }
 
-# Plain-R neighbour lists: rows in order, each row appended to both lists.
-ref_neighbours <- function(a, b, n) {
-  out <- rep(list(numeric(0)), n)
-  for (i in seq_along(a)) {
-    out[[a[i]]] <- c(out[[a[i]]], b[i])
-    out[[b[i]]] <- c(out[[b[i]]], a[i])
-  }
-  out
-}
-
-# Plain-R graph count of a simple graph: trace(A^3) counts every triangle
-# six times, so three times the count is half the trace.
-ref_x3_simple <- function(a, b, n) {
-  A <- matrix(0, n, n)
-  A[cbind(a, b)] <- 1
-  A[cbind(b, a)] <- 1
-  sum(diag(A %*% A %*% A)) / 2
-}
-
-# Plain-R graph count of a multigraph, by triples of vertices: a triangle
-# whose corners come x, y, z in the order by (degree, vertex number) counts
-# mult(x, y) * mult(y, z) times.
-ref_x3_multi <- function(a, b, n) {
-  if (n < 3) return(0)
-  deg <- tabulate(c(a, b), n)
-  mult <- matrix(0, n, n)
-  for (i in seq_along(a)) {
-    mult[a[i], b[i]] <- mult[a[i], b[i]] + 1
-    if (a[i] != b[i]) mult[b[i], a[i]] <- mult[b[i], a[i]] + 1
-  }
-  pos <- order(order(deg, seq_len(n)))
-  total <- 0
-  tri <- combn(n, 3)
-  for (j in seq_len(ncol(tri))) {
-    v <- tri[, j]
-    if (mult[v[1], v[2]] && mult[v[2], v[3]] && mult[v[1], v[3]]) {
-      v <- v[order(pos[v])]
-      total <- total + mult[v[1], v[2]] * mult[v[2], v[3]]
-    }
-  }
-  3 * total
-}
+# The plain-R oracles (ref_neighbours(), ref_x3_simple(), ref_x3_multi(),
+# ref_x3_oriented()) are in helper-oracles.R, shared with the reliability tools.
 
 # A random simple graph: each pair kept with probability p, written in a
 # random direction, rows in random order.
@@ -143,9 +103,7 @@ test_that("neighbour lists of many rows match a construction by split()", {
   b <- c(sample.int(n, m - 3L, TRUE), 7L, 9L, 7L)
   a[a == 4999L] <- 1L
   b[b == 4999L] <- 2L
-  want <- unname(split(as.double(c(rbind(b, a))), factor(c(rbind(a, b)), levels = seq_len(n))))
-  # split() keeps the order of its input: rows in order, each row's two ends
-  # in order, so a self-loop lists its vertex twice side by side.
+  want <- ref_neighbours(a, b, n)
   expect_identical(adjacency(c(a, b), n), want)
   expect_identical(adjacency(as.double(c(a, b)), n), want)
   expect_identical(lengths(want)[4999L], 0L)
@@ -214,13 +172,16 @@ test_that("neighbour lists: a bad last row leaves no result behind", {
 test_that("neighbour lists: an interrupt in the fill pass stops the call, the next one works", {
   skip_on_cran()
   set.seed(11)
-  n <- 500000L
-  m <- 6000000L
-  e <- c(sample.int(n, m, TRUE), sample.int(n, m, TRUE))
-  res <- stopped_by_time_limit(function() adjacency(e, n), seconds = 0.05)
-  expect_false(res$returned)
-  expect_match(res$message, "time limit")
-  rm(e)
+  # m rows on m / 12 vertices; the fill pass polls every 65536 rows.
+  make <- function(m) {
+    n <- as.integer(m %/% 12)
+    e <- c(sample.int(n, m, TRUE), sample.int(n, m, TRUE))
+    function() adjacency(e, n)
+  }
+  res <- stopped_at_scale(make, 1e6 * c(1, 2, 4, 8, 16))
+  info <- sprintf("%g rows, %.2f s unlimited", res$scale, res$full)
+  expect_false(res$returned, info = info)
+  expect_match(res$message, "time limit", info = info)
   expect_identical(adjacency(edge_rows(c(1, 2), c(2, 3)), 3L), list(2, c(1, 3), 2))
 })
 
@@ -251,6 +212,9 @@ test_that("graph count: the table of cases", {
     # The same rule, worked out by triples of vertices.
     m <- length(e) / 2
     expect_identical(ref_x3_multi(e[seq_len(m)], e[m + seq_len(m)], cs$n), got,
+                     info = deparse(cs$rows))
+    # And by oriented paths, the count that the reliability tools' model uses.
+    expect_identical(ref_x3_oriented(e[seq_len(m)], e[m + seq_len(m)]), got,
                      info = deparse(cs$rows))
   }
 })
@@ -361,14 +325,20 @@ test_that("graph count: bad endpoints and self-loops are refused in any row", {
 
 test_that("graph count: an interrupt in the counting pass stops the call, the next one works", {
   skip_on_cran()
-  # Complete graph on 2000 vertices: about 1.3e9 candidate tests, a quarter
-  # of them before the poll at vertex 256; the limit expires long before.
-  n <- 2000L
-  e <- c(rep.int(seq_len(n - 1L), (n - 1L):1), sequence((n - 1L):1, from = 2:n))
-  res <- stopped_by_time_limit(function() graph_count(n, e), seconds = 0.1)
-  expect_false(res$returned)
-  expect_match(res$message, "time limit")
-  rm(e)
+  set.seed(13)
+  # s million random rows on 200,000 vertices, their work spread evenly over
+  # the counting pass, which polls every 256 vertices.
+  make <- function(s) {
+    a <- sample.int(200000L, 1e6 * s, TRUE)
+    b <- sample.int(200000L, 1e6 * s, TRUE)
+    keep <- a != b
+    e <- c(a[keep], b[keep])
+    function() graph_count(200000L, e)
+  }
+  res <- stopped_at_scale(make, c(1, 2, 4, 8, 16))
+  info <- sprintf("%g million rows, %.2f s unlimited", res$scale, res$full)
+  expect_false(res$returned, info = info)
+  expect_match(res$message, "time limit", info = info)
   expect_identical(graph_count(3L, edge_rows(c(1, 2), c(2, 3), c(3, 1))), 3)
 })
 

@@ -455,16 +455,17 @@ test_that("the help page's hand-over to Matrix gives the graph's adjacency", {
 test_that("a long build can be interrupted between layers, and the next call works", {
   skip_on_cran()
   set.seed(17)
-  n <- 4000
+  # The routines poll at the start of each layer: k layers make a longer call.
+  n <- 2000
   d <- runif(n * (n - 1) / 2)
-  res <- stopped_by_time_limit(function() mst_exact(d, n, 1000), seconds = 0.5)
-  expect_false(res$returned)
+  res <- stopped_at_scale(function(k) function() mst_exact(d, n, k), 2^(3:8))
+  expect_false(res$returned, info = paste("k =", res$scale))
   expect_match(res$message, "time limit")
   expect_identical(mst_exact(line, 5, 2), worked[[8]]$rows)
   rm(d)
   w <- matrix(runif(n * n), n)
-  res <- stopped_by_time_limit(function() mst_matrix(w, n, 1000), seconds = 0.5)
-  expect_false(res$returned)
+  res <- stopped_at_scale(function(k) function() mst_matrix(w, n, k), 2^(3:8))
+  expect_false(res$returned, info = paste("k =", res$scale))
   expect_match(res$message, "time limit")
   expect_identical(mst_matrix(c(0, 3, 4, 0), 2, 1), matrix(c(0, 1, 1, 0), 2, 2))
 })
@@ -616,12 +617,30 @@ test_that("every pass width gives the oracle's layers, ties and failures include
   expect_true(length(ran) > 0)
 })
 
-for (lanes in c(8L, 4L, 2L)) local({
+# Each width on graphs larger than the oracle can take, against the installed
+# build (which runs the widest width the processor offers): distinct and tied
+# weights, symmetric and not.  A width that cannot run here is skipped with
+# its reason, so that the test above passing is not read as coverage of it.
+for (lanes in c(8L, 4L, 2L, 1L)) local({
   lanes <- lanes
-  test_that(sprintf("the %d-lane pass can run here (else the test above skipped it)", lanes), {
-    missing <- mst_pass_missing(lanes)
-    skip_if(nzchar(missing), missing)
-    expect_identical(missing, "")
+  test_that(sprintf("the %d-lane pass gives the installed build's layers on larger graphs", lanes), {
+    skip_on_cran()
+    skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
+    p <- mst_pass_paths(lanes)
+    skip_if(is.character(p), p)
+    outcome <- function(expr) tryCatch(expr, error = conditionMessage)
+    set.seed(100 + lanes)
+    for (n in c(300L, 517L)) {
+      m <- n * (n - 1) / 2
+      for (d in list(runif(m), round(runif(m, 0, 4)))) {
+        w <- matrix(d[seq_len(n^2) %% m + 1L], n)
+        for (k in c(1L, 7L)) {
+          info <- sprintf("%d lanes, n = %d, k = %d, %d weights", lanes, n, k, length(unique(d)))
+          expect_identical(outcome(p$exact(d, n, k)), outcome(mst_exact(d, n, k)), info = info)
+          expect_identical(outcome(p$matrix(w, n, k)), outcome(mst_matrix(w, n, k)), info = info)
+        }
+      }
+    }
   })
 })
 

@@ -8,28 +8,23 @@
 # arguments (R's asInteger / asLogical), the order of its checks, its
 # messages and its result.
 #
-# Sourced by fuzz.R (and the other reliability scripts); needs base R only,
-# plus ref_dist() from tests/testthat/helper-zTal.R; sources the layer
-# builder, tests/testthat/helper-prim.R, itself (from ZTAL_ROOT, or the
-# working directory).
+# Sourced by fuzz.R and interrupts.R after they load the package; needs base
+# R only, plus ref_dist() from tests/testthat/helper-zTal.R; sources the
+# tests' layer builder (tests/testthat/helper-prim.R) and graph oracles
+# (tests/testthat/helper-oracles.R) itself, from ZTAL_ROOT or the working
+# directory.
 
-MSG <- list(
-  dist_input  = "Invalid finite distance input",
-  dist_finite = "Distance fast path requires finite data",
-  mst_input   = "Invalid prototype MST input",
-  mst_len     = "Invalid dist length",
-  mst_mlen    = "Invalid matrix distance length",
-  mst_nonfin  = "NA/NaN/Inf in foreign function call (arg 1)",
-  mst_layers  = paste("The graph constructor could not produce `k` complete",
-                      "edge-disjoint MST layers; set a smaller `k` or supply",
-                      "your own graph explicitly."),
-  mst_edges   = "Too many edges for an R matrix",
-  adj_input   = "Invalid adjacency input",
-  adj_end     = "Invalid adjacency endpoint",
-  adj_degree  = "Adjacency degree too large",
-  gx_input    = "Invalid graph-count input",
-  gx_end      = "Invalid graph endpoint"
-)
+root_dir <- Sys.getenv("ZTAL_ROOT", getwd())
+
+# The routines' fixed messages, from the table by which the R layer
+# recognises them (R/routines.R): the loaded package's, or the checkout's
+# when the package is not loaded.
+MSG <- if (isNamespaceLoaded("zTal")) {
+  get("routine_messages", envir = asNamespace("zTal"))
+} else local({
+  source(file.path(root_dir, "R", "routines.R"), local = TRUE)
+  routine_messages
+})
 
 # Errors that come from R itself rather than from a routine: the allocator
 # (vector heap limit, failed malloc, R_alloc of an impossible size).
@@ -156,7 +151,7 @@ model_dist_reference <- function(x, n, d, use_fma, row_major) {
 # method from vertex n, in which tree vertex u weighs candidate v by W[u, v].
 # Returns the n-by-n logical edge mask, or NULL when a layer cannot be
 # completed.
-source(file.path(Sys.getenv("ZTAL_ROOT", getwd()), "tests", "testthat", "helper-prim.R"))
+source(file.path(root_dir, "tests", "testthat", "helper-prim.R"))
 model_mst_layers <- function(W, n, k) {
   layers <- ref_mst_layers(W, k)
   if (is.null(layers)) return(NULL)
@@ -213,6 +208,10 @@ model_mst_matrix <- function(dmat, n, k) {
 
 # --- graphs --------------------------------------------------------------------
 
+# The neighbour lists and the graph count by the tests' oracles
+# (ref_neighbours(), ref_x3_oriented()).
+source(file.path(root_dir, "tests", "testthat", "helper-oracles.R"))
+
 model_adjacency <- function(edges, n) {
   r <- read_ints(n)
   if (!is.null(r$error)) return(outcome_error(r$error, r$warnings))
@@ -229,11 +228,7 @@ model_adjacency <- function(edges, n) {
   outcome_check(function(v) {
     if (!is.list(v) || !is.null(attributes(v)) || length(v) != n)
       return("not a plain list of n elements")
-    a <- e[seq_len(m)]; b <- e[m + seq_len(m)]
-    # Row i puts b into a's list and a into b's list, in row order.
-    ends <- c(rbind(a, b)); others <- c(rbind(b, a))
-    want <- split(others, factor(ends, levels = seq_len(n)))
-    names(want) <- NULL
+    want <- ref_neighbours(e[seq_len(m)], e[m + seq_len(m)], n)
     if (!all(vapply(v, function(z) is.double(z) && is.null(attributes(z)), TRUE)))
       return("an element is not a plain double vector")
     if (!identical(lengths(v), lengths(want))) return("wrong degrees")
@@ -256,30 +251,7 @@ model_graph_x5 <- function(n, edges) {
   if (anyNA(e) || any(e < 1 | e > n) || any(a == b))
     return(outcome_error(MSG$gx_end, w, 4 * as.double(n)))
   bytes <- 4 * (4 * as.double(n) + 1 + m) + 64
-  outcome_value(3 * model_triangles(a, b, n), w, bytes)
-}
-
-# Triangles found by orienting every row from its endpoint of lower (degree,
-# vertex number) to the other and, for every oriented u -> v and v -> w with w
-# an out-neighbour of u, counting one.  For a graph without repeated rows that
-# is its number of triangles; a repeated row counts as many times as the
-# oriented paths through it.
-model_triangles <- function(a, b, n) {
-  if (!length(a)) return(0)
-  # Only the vertices on some row matter; numbering them by rank keeps the
-  # order of vertex numbers and does not depend on n.
-  ids <- sort(unique(c(a, b)))
-  a <- match(a, ids); b <- match(b, ids)
-  deg <- tabulate(c(a, b), length(ids))
-  first <- deg[a] < deg[b] | (deg[a] == deg[b] & a < b)
-  s <- ifelse(first, a, b); t <- ifelse(first, b, a)
-  out <- split(t, factor(s, levels = seq_along(ids)))
-  count <- 0
-  for (u in which(lengths(out) > 0L)) {
-    mu <- unique(out[[u]])
-    for (v in out[[u]]) count <- count + sum(out[[v]] %in% mu)
-  }
-  count
+  outcome_value(ref_x3_oriented(a, b), w, bytes)
 }
 
 # The models by routine name, with each routine's fixed messages.

@@ -21,7 +21,8 @@
  *
  * Fresh memory comes from malloc, as R_alloc and R's large vectors get it:
  * blocks of this size are mapped anew by every malloc and unmapped by free.
- * Built at run time with R CMD SHLIB; not part of the package. */
+ * Built at run time with R CMD SHLIB, with the package's src/platform on the
+ * include path (page_advice.h); not part of the package. */
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,9 +31,7 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "page_advice.h"
 
 static double now(void) {
   struct timespec t;
@@ -40,16 +39,12 @@ static double now(void) {
   return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
 }
 
+/* Transparent huge pages for the aligned interior of a block, of the size
+ * that the package derives from the system's page size. */
 static void advise_huge(void *p, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const uintptr_t huge = (uintptr_t)1 << 21;
-  const uintptr_t b = ((uintptr_t)p + huge - 1) & ~(huge - 1);
-  const uintptr_t e = ((uintptr_t)p + bytes) & ~(huge - 1);
-  if (e > b) (void)madvise((void *)b, (size_t)(e - b), MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
+  uintptr_t b, e;
+  if (whole_units((uintptr_t)p, (uintptr_t)p + bytes, system_page_sizes().huge, &b, &e))
+    advise_huge_range(b, e);
 }
 
 static double read_pass(const double *p, size_t n) {
@@ -68,7 +63,7 @@ static void write_pass(double *p, size_t n, double v) {
   for (size_t i = 0; i < n; ++i) q[i] = v;
 }
 
-SEXP mem_floors(SEXP megabytes, SEXP runs_) {
+extern "C" SEXP mem_floors(SEXP megabytes, SEXP runs_) {
   const size_t bytes = (size_t)(Rf_asReal(megabytes) * 1048576.0);
   const size_t n = bytes / sizeof(double);
   const int runs = Rf_asInteger(runs_);
@@ -129,7 +124,7 @@ static uint32_t next_pos(uint64_t *state, uint32_t count) {
   return (uint32_t)((*state >> 33) % count);
 }
 
-SEXP mem_random(SEXP megabytes, SEXP accesses_, SEXP runs_) {
+extern "C" SEXP mem_random(SEXP megabytes, SEXP accesses_, SEXP runs_) {
   const size_t bytes = (size_t)(Rf_asReal(megabytes) * 1048576.0);
   const uint32_t count = (uint32_t)(bytes / sizeof(int));
   const size_t accesses = (size_t)Rf_asReal(accesses_);
@@ -167,7 +162,7 @@ SEXP mem_random(SEXP megabytes, SEXP accesses_, SEXP runs_) {
   return out;
 }
 
-SEXP alloc_lists(SEXP lengths, SEXP runs_) {
+extern "C" SEXP alloc_lists(SEXP lengths, SEXP runs_) {
   const int n = (int)XLENGTH(lengths);
   const int *len = INTEGER(lengths);
   const int runs = Rf_asInteger(runs_);
