@@ -1,7 +1,6 @@
 # The "kmst" class as a whole: which graphs its methods take, where their
 # refusals come from, edits, labels and the distance measure.
 
-arrests <- scale(as.matrix(datasets::USArrests))
 g2 <- kmst(arrests, 2, layers = TRUE)
 
 # The error that evaluating `expr` in `env` raises, or NULL.
@@ -221,4 +220,34 @@ test_that("print() and summary() count in the singular where there is one", {
                           1L, 1L, NULL, "fixed")
   expect_identical(capture.output(print(lone))[1], "k-MST graph: 1 vertex, k = 1 layer, 0 edges")
   expect_identical(capture.output(print(g2))[1], "k-MST graph: 50 vertices, k = 2 layers, 98 edges")
+})
+
+test_that("a kmst graph is the routine's edge matrix with n, k, labels and class", {
+  g <- mst_edges(d_arrests, 3)
+  bare <- .Call(routine("ztal_mst_exact"), d_arrests, 50L, 3L)
+  expect_s3_class(g, "kmst")
+  expect_true(is.matrix(g))
+  expect_type(g, "integer")
+  expect_identical(dim(g), c(147L, 2L))
+  expect_identical(as.matrix(g), bare)
+  expect_identical(attributes(as.matrix(g)), list(dim = c(147L, 2L)))
+  expect_identical(attr(g, "n"), 50L)
+  expect_identical(attr(g, "k"), 3L)
+  expect_identical(attr(g, "labels"), rownames(datasets::USArrests))
+  expect_null(attr(g, "layer"))
+  # unclass() keeps the extra attributes, as R does; the values are the same.
+  u <- unclass(g)
+  expect_identical(c(u), c(bare))
+  expect_identical(attr(u, "n"), 50L)
+  # Matrix methods keep working on it.
+  expect_identical(head(g, 3), bare[1:3, ])
+  expect_identical(g[, 1], bare[, 1])
+  expect_identical(t(g), t(bare))
+  # as.data.frame() names the columns and adds each edge's length and labels.
+  expect_identical(as.data.frame(g),
+                   data.frame(from = bare[, 1], to = bare[, 2], weight = weights(g),
+                              from_label = rownames(datasets::USArrests)[bare[, 1]],
+                              to_label = rownames(datasets::USArrests)[bare[, 2]]))
+  # No labels without them in the dist object.
+  expect_null(attr(mst_edges(structure(c(d_arrests), Size = 50L, class = "dist")), "labels"))
 })

@@ -1,5 +1,6 @@
-# layers = TRUE: the layer of each edge from one build of one layer per
-# layer, over the distances with the earlier layers' edges closed.
+# Layers: the layer of each edge (layers = TRUE, one build of one layer per
+# layer over the distances with the earlier layers' edges closed), and parts
+# of a graph by layer.
 
 # The layer of each row of the sorted k-layer edge matrix, from a list of
 # layers (each a matrix of edges in any order and direction).
@@ -149,5 +150,85 @@ test_that("layers = TRUE costs one build's memory, and mst_edges() one copy of d
                      c(4 * n * (n - 1) / n^2, 8, 1, 8, 1, 8, 1) * n^2))
     expect_true(near(large_allocations(function() mst_edges(d, 3, layers = TRUE), n^2 / 2),
                      c(4 * n * (n - 1) / n^2, 8, 1, 8, 1, 8, 1) * n^2))
+  }
+})
+
+# The layer of each row of the sorted k-layer edge matrix, from a list of
+# layers of an oracle (each a matrix of edges in any order and direction).
+oracle_layer <- function(layers, n) {
+  key <- function(e) (pmax(e[, 1], e[, 2]) - 1) * n + pmin(e[, 1], e[, 2])
+  all <- do.call(rbind, layers)
+  which_layer <- rep(seq_along(layers), vapply(layers, nrow, 0L))
+  sorted <- sorted_edges(all)
+  which_layer[match(key(sorted), key(all))]
+}
+
+test_that("the layer attribute is each edge's layer, as independent oracles give it", {
+  # Distinct weights: Kruskal's method, layer by layer.
+  set.seed(8)
+  for (n in c(6, 17, 40)) {
+    d <- as_dist(runif(n * (n - 1) / 2))
+    for (k in 1:3) {
+      g <- mst_edges(d, k, layers = TRUE, ties = "fixed")
+      layer <- attr(g, "layer")
+      expect_type(layer, "integer")
+      expect_identical(layer, oracle_layer(kruskal_layers(d, n, k), n), info = paste(n, k))
+      expect_identical(tabulate(layer, k), rep(as.integer(n - 1), k))
+      # Only the attribute is new.
+      expect_identical(as.matrix(g), as.matrix(mst_edges(d, k)))
+    }
+  }
+  # Many ties: the rule-by-rule Prim oracle.
+  set.seed(9)
+  for (i in 1:15) {
+    n <- sample(6:14, 1)
+    d <- sample(1:3, n * (n - 1) / 2, replace = TRUE)
+    k <- sample(seq_len(n %/% 2), 1)
+    want <- ref_mst_layers(dist_to_matrix(d, n), k)
+    got <- tryCatch(mst_edges(as_dist(d), k, layers = TRUE, ties = "fixed"), error = function(e) conditionMessage(e))
+    if (is.null(want)) {
+      # The routine's message, then the largest k that builds (test-checks.R).
+      expect_identical(strsplit(got, "\n")[[1]][1], layer_failure_text)
+    } else {
+      expect_identical(attr(got, "layer"), oracle_layer(want, n), info = i)
+    }
+  }
+})
+
+test_that("first_layers() and one_layer() are graphs of their own", {
+  x <- scale(as.matrix(datasets::USArrests))
+  d <- dist_exact(x)
+  g <- mst_edges(d, 4, layers = TRUE)
+  for (j in 1:4) expect_identical(first_layers(g, j), mst_edges(d, j, layers = TRUE))
+  set.seed(16)
+  gr <- mst_edges(d, 3, layers = TRUE, ties = "random")
+  set.seed(16)
+  expect_identical(first_layers(gr, 2), mst_edges(d, 2, layers = TRUE, ties = "random"))
+  tree <- mst_edges(d)
+  expect_identical(first_layers(mst_edges(d, 3), 3), mst_edges(d, 3))
+  for (j in 1:4) {
+    one <- one_layer(g, j)
+    on <- attr(g, "layer") == j
+    expect_identical(as.matrix(one), as.matrix(g)[on, ])
+    expect_identical(weights(one), weights(g)[on])
+    expect_identical(attr(one, "labels"), attr(g, "labels"))
+    expect_identical(c(attr(one, "n"), attr(one, "k")), c(50L, 1L))
+    expect_identical(as.data.frame(one)$layer, rep(j, 49L))
+    expect_identical(c(summary(one)$per_layer), setNames(49L, j))
+    expect_identical(summary(one)$length_per_layer, setNames(sum(weights(one)), j))
+  }
+  expect_identical(as.matrix(one_layer(g, 1)), as.matrix(tree))
+  refusals <- list(
+    list(quote(first_layers(mst_edges(d, 3), 2)), paste0(
+      "`g` does not record the layer of each edge; build it with layers = TRUE, ",
+      "e.g. mst_edges(d, k, layers = TRUE) or kmst(x, k, layers = TRUE), ",
+      "or build the first j layers alone with mst_edges(d, j)")),
+    list(quote(one_layer(g, 5)),
+         "`j` must be a single whole number from 1 to 4 (the graph's k), not 5"),
+    list(quote(first_layers(as.matrix(g), 1)),
+         "`g` must be a \"kmst\" graph from mst_edges() or kmst(), not a 196 x 2 numeric matrix")
+  )
+  for (cs in refusals) {
+    expect_identical(error_text(eval(cs[[1]])), cs[[2]], info = deparse(cs[[1]]))
   }
 })

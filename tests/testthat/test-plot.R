@@ -1,9 +1,6 @@
 # plot() and lines() of a "kmst" graph: what is drawn where, the layers and
 # the groups set apart, the legend, the title, and the refusals.
 
-arrests <- scale(as.matrix(datasets::USArrests))   # 50 states, labelled
-d_arrests <- dist_exact(arrests)
-
 # The edges that plot() and lines() drew, in drawing order: one entry per
 # call of segments() on the display list, with its colour and width.
 drawn_segments <- function(expr) {
