@@ -58,21 +58,10 @@ distinct_kmst <- function(x, k, layers, ties, call) {
       "distinct rows of the n = %d observations) with distinct = TRUE, not %d"),
       K %/% 2L, K, n, k), call = call)
   }
-  rows <- u$rows
-  perm <- NULL
-  if (ties == "random") {
-    perm <- sample.int(K)
-    rows <- rows[perm, , drop = FALSE]
-  }
-  # The distances are the build's own, as in kmst().
   box <- new.env(parent = emptyenv())
-  box$v <- .Call(ztal_dist_exact, rows, K, ncol(rows))
-  box$own <- TRUE
-  rm(rows)
-  g <- new_kmst(grow_kmst(box, K, k, layers, perm,
-                          function(v) overflowed_distances(v, K, perm), call,
-                          what = "distinct rows"),
-                K, k, distinct_labels(u$rows), ties, "euclidean")
+  box$x <- u$rows
+  g <- kmst_of_rows(box, k, layers, ties, distinct_labels(u$rows), call,
+                    what = "distinct rows")
   attr(g, "counts") <- u$counts
   attr(g, "vertex") <- u$vertex
   g

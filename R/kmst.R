@@ -17,21 +17,34 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   # Over the distinct rows the vertex order is fixed by the values: quiet.
   if (distinct) return(distinct_kmst(x, k, layers, ties, call))
   labels <- rownames(x)
+  box <- new.env(parent = emptyenv())
+  box$x <- x
+  rm(x)
+  g <- kmst_of_rows(box, k, layers, ties, labels, call)
+  if (!quiet) tied_order_message(g, "kmst", call)
+  g
+}
+
+# The "kmst" graph over the rows of the observation matrix held in `box$x`,
+# by the routine's Euclidean distances; `what` names the rows in the messages
+# after a layer failure.  The matrix is taken out of `box` so that it can be
+# freed once the distances are made; the distances are then the build's own
+# (nothing else refers to them), so the layers may be grown by closing edges
+# in them in place.  With ties = "random" the rows are permuted first, which
+# costs a copy of the rows, not of the distances.
+kmst_of_rows <- function(box, k, layers, ties, labels, call, what = "observations") {
+  x <- box$x
+  rm("x", envir = box)
+  n <- nrow(x)
   perm <- NULL
   if (ties == "random") {
-    # Permuting the rows costs n * ncol(x) doubles, not a copy of the distances.
     perm <- sample.int(n)
     x <- x[perm, , drop = FALSE]
   }
-  # The distances are the build's own: nothing else refers to them, so the
-  # layers may be grown by closing edges in them in place.
-  box <- new.env(parent = emptyenv())
   box$v <- .Call(ztal_dist_exact, x, n, ncol(x))
   box$own <- TRUE
   rm(x)
-  g <- new_kmst(grow_kmst(box, n, k, layers, perm,
-                          function(v) overflowed_distances(v, n, perm), call),
-                n, k, labels, ties, "euclidean")
-  if (!quiet) tied_order_message(g, "kmst", call)
-  g
+  new_kmst(grow_kmst(box, n, k, layers, perm,
+                     function(v) overflowed_distances(v, n, perm), call, what = what),
+           n, k, labels, ties, "euclidean")
 }
