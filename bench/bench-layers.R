@@ -1,5 +1,5 @@
 # The layer builder on every pass this processor can run: time per layer,
-# the reading floor of a layer and their ratio, at n = 4000 and 16000; then
+# the reading floor of a layer and their ratio, at n = 4000, 12000 and 16000; then
 # five layers against one through the registered routine, and the cost of
 # mst_edges(layers = TRUE).
 #
@@ -113,7 +113,7 @@ floor_of <- function(nm) {
 }
 
 # --- time per layer and reading floor ---------------------------------------------
-sizes <- if (quick) 4000L else c(4000L, 16000L)
+sizes <- if (quick) 4000L else c(4000L, 12000L, 16000L)
 rows <- list()
 p1 <- probes[[1]]
 flush <- call_p(p1, "probe_alloc", 2^25, FALSE)  # 256 MB read between timings
