@@ -608,6 +608,59 @@ test_that("every pass width gives the oracle's layers, ties and failures include
   expect_true(length(ran) > 0)
 })
 
+# Ties where many candidates share the smallest key, at sizes past the vector
+# passes' blocks of 256 vertices and off the multiples of their groups (8)
+# and rounds (32): the selection must take the highest position among all of
+# them, whichever blocks they stand in, and a layer that cannot be completed
+# (every key +Inf) must fail on every width.
+tie_cases <- local({
+  set.seed(257)
+  cases <- list()
+  for (n in c(257, 300, 519, 777)) {
+    m <- n * (n - 1) / 2
+    cases[[length(cases) + 1L]] <- list(n = n, k = 3L, d = as.double(sample(1:3, m, TRUE)),
+                                        what = "values 1:3")
+    # Each column of the dist layout holds one value: a joining vertex offers
+    # every candidate after it the same weight.
+    cases[[length(cases) + 1L]] <- list(n = n, k = 2L,
+                                        d = rep(as.double(sample(1:3, n - 1, TRUE)), (n - 1):1),
+                                        what = "equal columns")
+    # A star, then a layer that fails at its first step.
+    cases[[length(cases) + 1L]] <- list(n = n, k = 2L, d = rep(1, m), what = "all equal")
+  }
+  cases
+})
+
+test_that("every pass width takes the highest position among many tied keys", {
+  skip_on_cran()
+  skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
+  as_asym <- function(x) matrix(x$d[seq_len(x$n^2) %% length(x$d) + 1L], x$n)
+  want <- lapply(tie_cases, function(x) {
+    list(exact = layer_edges(ref_mst_layers(dist_to_matrix(x$d, x$n), x$k)),
+         asym = layer_edges(ref_mst_layers(as_asym(x), x$k)))
+  })
+  # The all-equal inputs fail in layer 2, the others complete.
+  expect_identical(vapply(want, function(w) is.null(w$exact), TRUE),
+                   vapply(tie_cases, function(x) x$what == "all equal", TRUE))
+  ran <- character(0)
+  for (lanes in c(8L, 4L, 2L, 1L)) {
+    p <- mst_pass_paths(lanes)
+    if (is.character(p)) next
+    ran <- c(ran, lanes)
+    for (i in seq_along(tie_cases)) {
+      x <- tie_cases[[i]]
+      info <- sprintf("%d lanes, n = %d, %s", lanes, x$n, x$what)
+      got <- tryCatch(p$exact(x$d, x$n, x$k), error = function(e) conditionMessage(e))
+      expect_identical(got, if (is.null(want[[i]]$exact)) layer_failure_text else want[[i]]$exact,
+                       info = info)
+      got <- tryCatch(p$matrix(as_asym(x), x$n, x$k), error = function(e) conditionMessage(e))
+      expect_identical(got, if (is.null(want[[i]]$asym)) layer_failure_text
+                            else edges_to_adjacency(want[[i]]$asym, x$n), info = info)
+    }
+  }
+  expect_true(length(ran) > 0)
+})
+
 for (lanes in c(8L, 4L, 2L)) local({
   lanes <- lanes
   test_that(sprintf("the %d-lane pass can run here (else the test above skipped it)", lanes), {
