@@ -109,7 +109,11 @@ inline void pass_by_position(const double *col, const int *cand, double *key,
 // reads a column that was last touched about a layer ago and is in main
 // memory; the hardware's own prefetch does not run far enough ahead of a
 // loop with this much work per cache line, nor across 4 KiB boundaries.
-const int kAhead = 256;
+// 512 doubles (64 cache lines, 4 KiB) in flight keep a memory latency of a
+// few hundred nanoseconds covered at the pace of the 8-lane pass; 256 left
+// it waiting (about 10% slower per layer at n = 4000 and 12000), 1024 gained
+// nothing more.
+const int kAhead = 512;
 
 // Asks for the first kAhead doubles of the pass's column at once, so that
 // the whole of that stretch is on its way before the first group waits for
