@@ -227,6 +227,14 @@ inline double highest_rest(const double *key, const double *pos, int lo, int hi,
 // with a select function (the look at one stretch of vertices) per width.
 
 #ifdef MST_PASS_AVX512
+// a where a < b, else b, lane by lane (so b where either is NaN): x86's
+// minimum, written as a minimum over all eight lanes of a mask, since GCC
+// 12's _mm512_min_pd starts from a vector that -Wall reports as
+// uninitialised.  It is the same instruction.
+__attribute__((target("avx512f"))) inline __m512d min8v(__m512d a, __m512d b) {
+  return _mm512_mask_min_pd(b, (__mmask8)0xFF, a, b);
+}
+
 // One group of eight lanes: the weights to w, the running minima in b; the
 // lanes whose key the weight lowers.
 __attribute__((target("avx512f"))) inline __mmask8 look8(const double *col,
@@ -234,7 +242,7 @@ __attribute__((target("avx512f"))) inline __mmask8 look8(const double *col,
                                                          __m512d *w, __m512d *b) {
   *w = _mm512_loadu_pd(col + v);
   const __m512d k0 = _mm512_loadu_pd(key + v);
-  *b = _mm512_min_pd(_mm512_min_pd(*w, k0), *b);
+  *b = min8v(min8v(*w, k0), *b);
   return _mm512_cmp_pd_mask(*w, k0, _CMP_LT_OQ);
 }
 
@@ -267,7 +275,7 @@ __attribute__((target("avx512f"), always_inline)) inline void round8(const doubl
 // The smallest of the four running minima b.
 __attribute__((target("avx512f"))) inline double min8(const __m512d *b) {
   double t[8];
-  _mm512_storeu_pd(t, _mm512_min_pd(_mm512_min_pd(b[0], b[1]), _mm512_min_pd(b[2], b[3])));
+  _mm512_storeu_pd(t, min8v(min8v(b[0], b[1]), min8v(b[2], b[3])));
   return smallest(t, 8, R_PosInf);
 }
 
