@@ -569,33 +569,46 @@ pass_cases <- local({
   cases
 })
 
+# The full matrix of a pass case that is not symmetric: its values recycled
+# column by column.
+pass_asym <- function(x) matrix(x$d[seq_len(x$n^2) %% length(x$d) + 1L], x$n)
+
+# The oracle's layers of each case, for both routines (NULL: the build fails).
+pass_oracle <- function(cases) {
+  lapply(cases, function(x) {
+    list(exact = layer_edges(ref_mst_layers(dist_to_matrix(x$d, x$n), x$k)),
+         asym = layer_edges(ref_mst_layers(pass_asym(x), x$k)))
+  })
+}
+
+# Both routines of the pass `p` give the oracle's layers `want` on `cases`,
+# or the layer failure where the oracle fails.
+expect_pass_cases <- function(p, cases, want, lanes) {
+  for (i in seq_along(cases)) {
+    x <- cases[[i]]
+    info <- sprintf("%d lanes, n = %d, %s", lanes, x$n,
+                    if (is.null(x$what)) paste("case", i) else x$what)
+    got <- tryCatch(p$exact(x$d, x$n, x$k), error = function(e) conditionMessage(e))
+    expect_identical(got, if (is.null(want[[i]]$exact)) layer_failure_text else want[[i]]$exact,
+                     info = info)
+    got <- tryCatch(p$matrix(pass_asym(x), x$n, x$k), error = function(e) conditionMessage(e))
+    expect_identical(got, if (is.null(want[[i]]$asym)) layer_failure_text
+                          else edges_to_adjacency(want[[i]]$asym, x$n), info = info)
+  }
+}
+
 test_that("every pass width gives the oracle's layers, ties and failures included", {
   skip_on_cran()
   # The sanitizer and valgrind runs preload their runtime into R; compilers
   # started from there would run under it too.
   skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
-  want <- lapply(pass_cases, function(x) {
-    W <- dist_to_matrix(x$d, x$n)
-    list(exact = layer_edges(ref_mst_layers(W, x$k)),
-         asym = layer_edges(ref_mst_layers(matrix(x$d[seq_len(x$n^2) %% length(x$d) + 1L],
-                                                  x$n), x$k)))
-  })
+  want <- pass_oracle(pass_cases)
   ran <- character(0)
   for (lanes in c(8L, 4L, 2L, 1L)) {
     p <- mst_pass_paths(lanes)
     if (is.character(p)) next
     ran <- c(ran, lanes)
-    for (i in seq_along(pass_cases)) {
-      x <- pass_cases[[i]]
-      info <- sprintf("%d lanes, n = %d, case %d", lanes, x$n, i)
-      got <- tryCatch(p$exact(x$d, x$n, x$k), error = function(e) conditionMessage(e))
-      expect_identical(got, if (is.null(want[[i]]$exact)) layer_failure_text else want[[i]]$exact,
-                       info = info)
-      asym <- matrix(x$d[seq_len(x$n^2) %% length(x$d) + 1L], x$n)
-      got <- tryCatch(p$matrix(asym, x$n, x$k), error = function(e) conditionMessage(e))
-      expect_identical(got, if (is.null(want[[i]]$asym)) layer_failure_text
-                            else edges_to_adjacency(want[[i]]$asym, x$n), info = info)
-    }
+    expect_pass_cases(p, pass_cases, want, lanes)
     # Distinct weights: each layer is the minimum spanning tree of the free
     # edges, by Kruskal's method.
     set.seed(lanes)
@@ -634,11 +647,7 @@ tie_cases <- local({
 test_that("every pass width takes the highest position among many tied keys", {
   skip_on_cran()
   skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
-  as_asym <- function(x) matrix(x$d[seq_len(x$n^2) %% length(x$d) + 1L], x$n)
-  want <- lapply(tie_cases, function(x) {
-    list(exact = layer_edges(ref_mst_layers(dist_to_matrix(x$d, x$n), x$k)),
-         asym = layer_edges(ref_mst_layers(as_asym(x), x$k)))
-  })
+  want <- pass_oracle(tie_cases)
   # The all-equal inputs fail in layer 2, the others complete.
   expect_identical(vapply(want, function(w) is.null(w$exact), TRUE),
                    vapply(tie_cases, function(x) x$what == "all equal", TRUE))
@@ -647,16 +656,7 @@ test_that("every pass width takes the highest position among many tied keys", {
     p <- mst_pass_paths(lanes)
     if (is.character(p)) next
     ran <- c(ran, lanes)
-    for (i in seq_along(tie_cases)) {
-      x <- tie_cases[[i]]
-      info <- sprintf("%d lanes, n = %d, %s", lanes, x$n, x$what)
-      got <- tryCatch(p$exact(x$d, x$n, x$k), error = function(e) conditionMessage(e))
-      expect_identical(got, if (is.null(want[[i]]$exact)) layer_failure_text else want[[i]]$exact,
-                       info = info)
-      got <- tryCatch(p$matrix(as_asym(x), x$n, x$k), error = function(e) conditionMessage(e))
-      expect_identical(got, if (is.null(want[[i]]$asym)) layer_failure_text
-                            else edges_to_adjacency(want[[i]]$asym, x$n), info = info)
-    }
+    expect_pass_cases(p, tie_cases, want, lanes)
   }
   expect_true(length(ran) > 0)
 })
