@@ -597,17 +597,26 @@ expect_pass_cases <- function(p, cases, want, lanes) {
   }
 }
 
+# Calls f(p, lanes) with the routines of every pass width this processor can
+# run (the others are reported by the tests below), and expects one at least.
+on_every_pass <- function(f) {
+  ran <- 0L
+  for (lanes in c(8L, 4L, 2L, 1L)) {
+    p <- mst_pass_paths(lanes)
+    if (is.character(p)) next
+    f(p, lanes)
+    ran <- ran + 1L
+  }
+  expect_true(ran > 0)
+}
+
 test_that("every pass width gives the oracle's layers, ties and failures included", {
   skip_on_cran()
   # The sanitizer and valgrind runs preload their runtime into R; compilers
   # started from there would run under it too.
   skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
   want <- pass_oracle(pass_cases)
-  ran <- character(0)
-  for (lanes in c(8L, 4L, 2L, 1L)) {
-    p <- mst_pass_paths(lanes)
-    if (is.character(p)) next
-    ran <- c(ran, lanes)
+  on_every_pass(function(p, lanes) {
     expect_pass_cases(p, pass_cases, want, lanes)
     # Distinct weights: each layer is the minimum spanning tree of the free
     # edges, by Kruskal's method.
@@ -617,8 +626,7 @@ test_that("every pass width gives the oracle's layers, ties and failures include
       expect_identical(p$exact(d, n, 3), layer_edges(kruskal_layers(d, n, 3)),
                        info = paste(lanes, "lanes, Kruskal, n =", n))
     }
-  }
-  expect_true(length(ran) > 0)
+  })
 })
 
 # Ties where many candidates share the smallest key, at sizes past the vector
@@ -651,14 +659,7 @@ test_that("every pass width takes the highest position among many tied keys", {
   # The all-equal inputs fail in layer 2, the others complete.
   expect_identical(vapply(want, function(w) is.null(w$exact), TRUE),
                    vapply(tie_cases, function(x) x$what == "all equal", TRUE))
-  ran <- character(0)
-  for (lanes in c(8L, 4L, 2L, 1L)) {
-    p <- mst_pass_paths(lanes)
-    if (is.character(p)) next
-    ran <- c(ran, lanes)
-    expect_pass_cases(p, tie_cases, want, lanes)
-  }
-  expect_true(length(ran) > 0)
+  on_every_pass(function(p, lanes) expect_pass_cases(p, tie_cases, want, lanes))
 })
 
 for (lanes in c(8L, 4L, 2L)) local({
