@@ -211,6 +211,28 @@ inline double highest_rest(const double *key, const double *pos, int lo, int hi,
   return at;
 }
 
+// The look at one stretch of vertices lo .. hi-1, one function per width:
+// the highest position among the keys equal to m, or `at` if higher.
+typedef double (*select_fn)(const double *key, const double *pos, int lo, int hi, double m,
+                            double at);
+
+// The end of a vector pass: m, the smallest of the block minima blk[0 ..
+// nb-1] (blocks from lo on) and of `rest`, the minimum of the vertices end ..
+// hi-1 past the last whole block; then the second look, by `select`, at
+// every block and at the rest whose minimum is m.
+template <select_fn select>
+inline void second_look(const double *key, const double *pos, const double *blk, int nb,
+                        double rest, int lo, int end, int hi, double *b_out,
+                        double *bp_out) {
+  const double m = smallest(blk, nb, rest);
+  double at = -1.0;
+  for (int j = 0; j < nb; ++j)
+    if (blk[j] == m) at = select(key, pos, lo + j * kBlock, lo + (j + 1) * kBlock, m, at);
+  if (rest == m) at = select(key, pos, end, hi, m, at);
+  *b_out = m;
+  *bp_out = at;
+}
+
 // The vector passes below follow one pattern per group of lanes:
 //   w = column, k0 = key;  lower = w < k0 (false for a NaN key)
 //   b = min(min(w, k0), b), where min(w, k0) is w where lower, else k0
@@ -319,13 +341,7 @@ __attribute__((target("avx512f"))) void pass8(const double *col, double *key,
     }
   }
   const double rest = relax_rest(col, key, parent, v, hi, u, min8(b));
-  const double m = smallest(blk, nb, rest);
-  double at = -1.0;
-  for (int j = 0; j < nb; ++j)
-    if (blk[j] == m) at = select8(key, pos, lo + j * kBlock, lo + (j + 1) * kBlock, m, at);
-  if (rest == m) at = select8(key, pos, end, hi, m, at);
-  *b_out = m;
-  *bp_out = at;
+  second_look<select8>(key, pos, blk, nb, rest, lo, end, hi, b_out, bp_out);
 }
 #endif
 
@@ -411,13 +427,7 @@ __attribute__((target("avx"))) void pass4(const double *col, double *key, int *p
     lower4(key, parent, v, m0, k0, u);
   }
   const double rest = relax_rest(col, key, parent, v, hi, u, min4(b));
-  const double m = smallest(blk, nb, rest);
-  double at = -1.0;
-  for (int j = 0; j < nb; ++j)
-    if (blk[j] == m) at = select4(key, pos, lo + j * kBlock, lo + (j + 1) * kBlock, m, at);
-  if (rest == m) at = select4(key, pos, end, hi, m, at);
-  *b_out = m;
-  *bp_out = at;
+  second_look<select4>(key, pos, blk, nb, rest, lo, end, hi, b_out, bp_out);
 }
 #endif
 
@@ -533,13 +543,7 @@ void pass2(const double *col, double *key, int *parent, const double *pos, doubl
     lower2(key, parent, v, m0, k0, u);
   }
   const double rest = relax_rest(col, key, parent, v, hi, u, min2(b));
-  const double m = smallest(blk, nb, rest);
-  double at = -1.0;
-  for (int j = 0; j < nb; ++j)
-    if (blk[j] == m) at = select2(key, pos, lo + j * kBlock, lo + (j + 1) * kBlock, m, at);
-  if (rest == m) at = select2(key, pos, end, hi, m, at);
-  *b_out = m;
-  *bp_out = at;
+  second_look<select2>(key, pos, blk, nb, rest, lo, end, hi, b_out, bp_out);
 }
 #endif  // MST_PASS_VECTOR
 
