@@ -653,8 +653,9 @@ void *alloc_on_line(R_xlen_t count, size_t size) {
 
 // The layers with the candidates' state in vertex order, on the vector pass
 // of `lanes` lanes (2, 4 or 8).  Scratch: key, pos (doubles), parent, cand
-// and the two step arrays (integers), n entries each, taken once; key, pos
-// and parent start on a cache line.
+// and the two step arrays (integers), n entries each, and the block minima
+// of a pass, n / kBlock + 1 doubles, taken once; key, pos and parent start
+// on a cache line.
 void build_by_vertex(int n_, int k, double *w, unsigned char *mask, int lanes) {
   const R_xlen_t n = n_;
   double *key = (double *)alloc_on_line(n, sizeof(double));
