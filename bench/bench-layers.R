@@ -1,10 +1,11 @@
 # The layer builder on every pass this processor can run: time per layer,
-# the reading floor of a layer and their ratio, at n = 4000 and 16000; then
+# the reading floor of a layer and their ratio, at n = 4000, 12000 and 16000; then
 # five layers against one through the registered routine, and the cost of
 # mst_edges(layers = TRUE).
 #
 #   make bench TOPIC=layers            (Rscript bench/bench-layers.R)
-#   make bench TOPIC=layers BASE=<ref> adds the builder as built from <ref>
+#   make bench TOPIC=layers BASE=<ref> adds the builder as built from <ref>,
+#                                      on every path
 #
 # Each pass is the package's src/mst/layers.cpp built with R CMD SHLIB and
 # -DZTAL_MST_MAX_LANES=8, 4, 2 or 1 (bench/layers-probe.cpp holds the timing
@@ -101,19 +102,22 @@ base_ref <- Sys.getenv("ZTAL_BENCH_BASE", "")
 base_src <- NULL
 if (nzchar(base_ref)) {
   base_src <- sources_at(base_ref)
-  # The builder as it was: its widest pass, and its plain pass.
-  probes[[paste("before:", base_ref)]] <- build_probe(base_src, "base", "")
-  probes[[paste("before, plain:", base_ref)]] <-
-    build_probe(base_src, "baseplain", "-DZTAL_PORTABLE_KERNELS")
+  # The builder as it was, capped at each width as the paths are (a builder
+  # from before the width switch runs its widest pass in every one of them).
+  for (i in seq_len(nrow(paths))) {
+    probes[[sprintf("before (%s): %s", base_ref, paths$name[i])]] <-
+      build_probe(base_src, paste0("base", paths$lanes[i]),
+                  sprintf("-DZTAL_MST_MAX_LANES=%d", paths$lanes[i]))
+  }
 }
-# The floor of the "before" builds is that of the path of the same width.
+# The floor of a "before" build is that of the path of the same width.
 floor_of <- function(nm) {
   if (nm %in% paths$name) return(nm)
-  if (grepl("plain", nm)) "plain, 1 lane" else paths$name[1]
+  paths$name[vapply(paths$name, function(p) endsWith(nm, p), TRUE)][1]
 }
 
 # --- time per layer and reading floor ---------------------------------------------
-sizes <- if (quick) 4000L else c(4000L, 16000L)
+sizes <- if (quick) 4000L else c(4000L, 12000L, 16000L)
 rows <- list()
 p1 <- probes[[1]]
 flush <- call_p(p1, "probe_alloc", 2^25, FALSE)  # 256 MB read between timings

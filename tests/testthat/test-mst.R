@@ -578,33 +578,55 @@ pass_cases <- local({
   cases
 })
 
+# The full matrix of a pass case that is not symmetric: its values recycled
+# column by column.
+pass_asym <- function(x) matrix(x$d[seq_len(x$n^2) %% length(x$d) + 1L], x$n)
+
+# The oracle's layers of each case, for both routines (NULL: the build fails).
+pass_oracle <- function(cases) {
+  lapply(cases, function(x) {
+    list(exact = layer_edges(ref_mst_layers(dist_to_matrix(x$d, x$n), x$k)),
+         asym = layer_edges(ref_mst_layers(pass_asym(x), x$k)))
+  })
+}
+
+# Both routines of the pass `p` give the oracle's layers `want` on `cases`,
+# or the layer failure where the oracle fails.
+expect_pass_cases <- function(p, cases, want, lanes) {
+  for (i in seq_along(cases)) {
+    x <- cases[[i]]
+    info <- sprintf("%d lanes, n = %d, %s", lanes, x$n,
+                    if (is.null(x$what)) paste("case", i) else x$what)
+    got <- tryCatch(p$exact(x$d, x$n, x$k), error = function(e) conditionMessage(e))
+    expect_identical(got, if (is.null(want[[i]]$exact)) layer_failure_text else want[[i]]$exact,
+                     info = info)
+    got <- tryCatch(p$matrix(pass_asym(x), x$n, x$k), error = function(e) conditionMessage(e))
+    expect_identical(got, if (is.null(want[[i]]$asym)) layer_failure_text
+                          else edges_to_adjacency(want[[i]]$asym, x$n), info = info)
+  }
+}
+
+# Calls f(p, lanes) with the routines of every pass width this processor can
+# run (the others are reported by the tests below), and expects one at least.
+on_every_pass <- function(f) {
+  ran <- 0L
+  for (lanes in c(8L, 4L, 2L, 1L)) {
+    p <- mst_pass_paths(lanes)
+    if (is.character(p)) next
+    f(p, lanes)
+    ran <- ran + 1L
+  }
+  expect_true(ran > 0)
+}
+
 test_that("every pass width gives the oracle's layers, ties and failures included", {
   skip_on_cran()
   # The sanitizer and valgrind runs preload their runtime into R; compilers
   # started from there would run under it too.
   skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
-  want <- lapply(pass_cases, function(x) {
-    W <- dist_to_matrix(x$d, x$n)
-    list(exact = layer_edges(ref_mst_layers(W, x$k)),
-         asym = layer_edges(ref_mst_layers(matrix(x$d[seq_len(x$n^2) %% length(x$d) + 1L],
-                                                  x$n), x$k)))
-  })
-  ran <- character(0)
-  for (lanes in c(8L, 4L, 2L, 1L)) {
-    p <- mst_pass_paths(lanes)
-    if (is.character(p)) next
-    ran <- c(ran, lanes)
-    for (i in seq_along(pass_cases)) {
-      x <- pass_cases[[i]]
-      info <- sprintf("%d lanes, n = %d, case %d", lanes, x$n, i)
-      got <- tryCatch(p$exact(x$d, x$n, x$k), error = function(e) conditionMessage(e))
-      expect_identical(got, if (is.null(want[[i]]$exact)) layer_failure_text else want[[i]]$exact,
-                       info = info)
-      asym <- matrix(x$d[seq_len(x$n^2) %% length(x$d) + 1L], x$n)
-      got <- tryCatch(p$matrix(asym, x$n, x$k), error = function(e) conditionMessage(e))
-      expect_identical(got, if (is.null(want[[i]]$asym)) layer_failure_text
-                            else edges_to_adjacency(want[[i]]$asym, x$n), info = info)
-    }
+  want <- pass_oracle(pass_cases)
+  on_every_pass(function(p, lanes) {
+    expect_pass_cases(p, pass_cases, want, lanes)
     # Distinct weights: each layer is the minimum spanning tree of the free
     # edges, by Kruskal's method.
     set.seed(lanes)
@@ -613,8 +635,40 @@ test_that("every pass width gives the oracle's layers, ties and failures include
       expect_identical(p$exact(d, n, 3), layer_edges(kruskal_layers(d, n, 3)),
                        info = paste(lanes, "lanes, Kruskal, n =", n))
     }
+  })
+})
+
+# Ties where many candidates share the smallest key, at sizes past the vector
+# passes' blocks of 256 vertices and off the multiples of their groups (8)
+# and rounds (32): the selection must take the highest position among all of
+# them, whichever blocks they stand in, and a layer that cannot be completed
+# (every key +Inf) must fail on every width.
+tie_cases <- local({
+  set.seed(257)
+  cases <- list()
+  for (n in c(257, 300, 519, 777)) {
+    m <- n * (n - 1) / 2
+    cases[[length(cases) + 1L]] <- list(n = n, k = 3L, d = as.double(sample(1:3, m, TRUE)),
+                                        what = "values 1:3")
+    # Each column of the dist layout holds one value: a joining vertex offers
+    # every candidate after it the same weight.
+    cases[[length(cases) + 1L]] <- list(n = n, k = 2L,
+                                        d = rep(as.double(sample(1:3, n - 1, TRUE)), (n - 1):1),
+                                        what = "equal columns")
+    # A star, then a layer that fails at its first step.
+    cases[[length(cases) + 1L]] <- list(n = n, k = 2L, d = rep(1, m), what = "all equal")
   }
-  expect_true(length(ran) > 0)
+  cases
+})
+
+test_that("every pass width takes the highest position among many tied keys", {
+  skip_on_cran()
+  skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
+  want <- pass_oracle(tie_cases)
+  # The all-equal inputs fail in layer 2, the others complete.
+  expect_identical(vapply(want, function(w) is.null(w$exact), TRUE),
+                   vapply(tie_cases, function(x) x$what == "all equal", TRUE))
+  on_every_pass(function(p, lanes) expect_pass_cases(p, tie_cases, want, lanes))
 })
 
 # Each width on graphs larger than the oracle can take, against the installed

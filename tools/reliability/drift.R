@@ -59,14 +59,15 @@ inputs <- function() {
 }
 
 # Weights for the layer builder alone, at sizes around the groups of each
-# width of its pass (2, 4, 8 lanes, two or four running minima a lane) and
-# past the size where the wide passes start (64): ties everywhere, signed
-# zeros, distinct weights, and a full matrix that is not symmetric.  Each
-# entry: n, k, a dist vector and a full matrix.
+# width of its pass (2, 4, 8 lanes, four running minima a lane), past the
+# size where the wide passes start (64) and past the passes' blocks of 256
+# vertices (519: two blocks and a rest off the groups): ties everywhere,
+# signed zeros, distinct weights, and a full matrix that is not symmetric.
+# Each entry: n, k, a dist vector and a full matrix.
 layer_inputs <- function() {
   set.seed(20261218)
   li <- list()
-  for (n in c(5, 9, 17, 33, 64, 66, 73, 81, 97, 130, 300)) {
+  for (n in c(5, 9, 17, 33, 64, 66, 73, 81, 97, 130, 300, 519)) {
     m <- n * (n - 1) / 2
     k <- min(3L, n %/% 2L)
     for (kind in c("ties", "signed zeros", "distinct")) {
