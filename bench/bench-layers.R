@@ -62,6 +62,7 @@ build_probe <- function(src, tag, cppflags) {
   dir <- tempfile(paste0("layers-", tag))
   dir.create(dir)
   writeLines(c(sprintf('#include "%s"', file.path(src, "mst", "layers.cpp")),
+               sprintf('#include "%s"', file.path(root, "src", "platform", "page_advice.h")),
                readLines(file.path(root, "bench", "layers-probe.cpp"))),
              file.path(dir, "probe.cpp"))
   shlib(dir, "probe.cpp", paste0("probe", .Platform$dynlib.ext), cppflags)

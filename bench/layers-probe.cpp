@@ -1,16 +1,13 @@
 // The layer builder alone, and its reading floor, for bench/bench-layers.R.
 // Not part of the package: bench-layers.R writes a file that includes the
-// package's src/mst/layers.cpp and then this one, and builds it with
+// package's src/mst/layers.cpp, the page advice of the checkout's
+// src/platform/page_advice.h and then this one, and builds it with
 // R CMD SHLIB once per width cap (-DZTAL_MST_MAX_LANES=8, 4, 2, 1), so that
 // every pass the processor can run is timed in one R process.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -21,17 +18,12 @@ double probe_now() {
 }
 
 // Huge pages for a large block before its first touch, as the package does
-// for its scratch; without them every column read would miss the TLB.
+// for its scratch (sized from the system's page, src/platform/page_advice.h);
+// without them every column read would miss the TLB.
 void probe_advise(void *p, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const uintptr_t huge = (uintptr_t)2 << 20;
-  const uintptr_t b = ((uintptr_t)p + huge - 1) & ~(huge - 1);
-  const uintptr_t e = ((uintptr_t)p + bytes) & ~(huge - 1);
-  if (e > b) (void)madvise((void *)b, (size_t)(e - b), MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
+  uintptr_t b, e;
+  if (whole_units((uintptr_t)p, (uintptr_t)p + bytes, system_page_sizes().huge, &b, &e))
+    advise_huge_range(b, e);
 }
 
 // One column read front to back on the vectors of the pass's width; the
