@@ -85,3 +85,13 @@ primitive_calls <- function(calls, name) {
 primitive_args <- function(calls, name, i) {
   unlist(lapply(primitive_calls(calls, name), function(cl) cl[[2]][[i]]))
 }
+
+# A table of refusals: each case is a quoted call and the message it must
+# raise, from that very call (the user's), not from a function inside.
+expect_refusals <- function(cases, env = parent.frame()) {
+  for (cs in cases) {
+    err <- tryCatch(eval(cs[[1]], env), error = function(e) e)
+    expect_identical(conditionMessage(err), cs[[2]], info = deparse(cs[[1]]))
+    expect_identical(conditionCall(err), cs[[1]], info = deparse(cs[[1]]))
+  }
+}

@@ -29,11 +29,7 @@ test_that("kmst() is the two-step graph in one step, labels from the row names",
       "`x` is a \"dist\" object, which holds distances, not observations; pass it straight ",
       "to mst_edges(), or use as.matrix(x) if its rows really are observations"))
   )
-  for (cs in cases) {
-    err <- tryCatch(eval(cs[[1]]), error = function(e) e)
-    expect_identical(conditionMessage(err), cs[[2]], info = deparse(cs[[1]]))
-    expect_identical(conditionCall(err), cs[[1]], info = deparse(cs[[1]]))
-  }
+  expect_refusals(cases)
   # A unique abbreviation is taken, as match.arg() takes it.
   expect_identical(attr(kmst(x, ties = "r"), "ties"), "random")
   # Non-finite distances are named by the original pairs whatever the order.

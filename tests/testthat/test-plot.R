@@ -346,11 +346,7 @@ test_that("plot() and lines() refuse, from the user's call, what they cannot dra
       "`labels` must be TRUE (the graph's labels), FALSE or one label per vertex (50), ",
       "not c(1, 2, 3)"))
   )
-  for (cs in cases) {
-    err <- tryCatch(eval(cs[[1]]), error = function(e) e)
-    expect_identical(conditionMessage(err), cs[[2]], info = deparse(cs[[1]]))
-    expect_identical(conditionCall(err), cs[[1]], info = deparse(cs[[1]]))
-  }
+  expect_refusals(cases)
   # An object that is not an ordination, or an ordination without vegan.
   skip_if_not_installed("vegan")
   odd <- structure(list(1), class = "odd")
