@@ -129,20 +129,12 @@ observation_graph <- function(g) {
       call = call)
   }
   # The observation of each vertex; edges renumbered, then put in the usual
-  # row order (smaller vertex first, rows by the larger then the smaller).
+  # row order.
   obs <- integer(K)
   obs[vertex] <- seq_len(n)
-  e <- as.matrix(g)
-  a <- obs[e[, 1]]
-  b <- obs[e[, 2]]
-  lo <- pmin(a, b)
-  hi <- pmax(a, b)
-  o <- order(hi, lo, method = "radix")
-  layer <- attr(g, "layer")
   labels <- attr(g, "labels")
-  out <- new_kmst(list(edges = matrix(c(lo[o], hi[o]), ncol = 2L),
-                       layer = if (!is.null(layer)) layer[o],
-                       weight = weights(g)[o]),
+  out <- new_kmst(renumber_edges(list(edges = as.matrix(g), layer = attr(g, "layer"),
+                                      weight = weights(g)), obs),
                   n, attr(g, "k"), if (!is.null(labels)) labels[vertex],
                   or_else(attr(g, "ties"), "fixed"))
   # Still a graph over distinct rows, each observation its own: the order

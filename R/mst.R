@@ -78,17 +78,21 @@ grow_kmst <- function(box, n, k, layers, perm, diagnose, call, what = "observati
     layer <- if (layers) edge_layers(e, n, k, build) else NULL
     weight <- as.double(v[dist_index(e[, 1], e[, 2], n)])
   }
-  if (!is.null(perm)) {
-    a <- perm[e[, 1]]
-    b <- perm[e[, 2]]
-    lo <- pmin(a, b)
-    hi <- pmax(a, b)
-    o <- order(hi, lo, method = "radix")
-    e <- matrix(c(lo[o], hi[o]), ncol = 2L)
-    weight <- weight[o]
-    if (!is.null(layer)) layer <- layer[o]
-  }
-  list(edges = e, layer = layer, weight = weight)
+  grown <- list(edges = e, layer = layer, weight = weight)
+  if (is.null(perm)) grown else renumber_edges(grown, perm)
+}
+
+# The grown edges `grown` (a list of edges, layer and weight) with vertex v
+# numbered map[v], in the routine's row order (smaller vertex first, rows by
+# the larger then the smaller vertex), their layers and lengths alongside.
+renumber_edges <- function(grown, map) {
+  a <- map[grown$edges[, 1]]
+  b <- map[grown$edges[, 2]]
+  lo <- pmin(a, b)
+  hi <- pmax(a, b)
+  o <- order(hi, lo, method = "radix")
+  list(edges = matrix(c(lo[o], hi[o]), ncol = 2L),
+       layer = if (!is.null(grown$layer)) grown$layer[o], weight = grown$weight[o])
 }
 
 nonfinite_distances <- function(d, n) {

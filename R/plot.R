@@ -12,14 +12,14 @@ first_observations <- function(g) {
 }
 
 # The distances among the observations `rows` of a "dist" object over `size`
-# observations, as a "dist" object (positions formed in doubles).
+# observations, as a "dist" object, read in place (.subset() neither copies
+# `d` nor dispatches).
 dist_subset <- function(d, rows, size) {
   m <- length(rows)
   pair <- which(lower.tri(matrix(FALSE, m, m)), arr.ind = TRUE)
-  a <- pmin(rows[pair[, 1]], rows[pair[, 2]]) + 0
-  b <- pmax(rows[pair[, 1]], rows[pair[, 2]]) + 0
-  pos <- size * (a - 1) - a * (a - 1) / 2 + b - a
-  structure(as.vector(d)[pos], Size = m, class = "dist")
+  a <- pmin(rows[pair[, 1]], rows[pair[, 2]])
+  b <- pmax(rows[pair[, 1]], rows[pair[, 2]])
+  structure(.subset(d, dist_index(a, b, size)), Size = m, class = "dist")
 }
 
 # The site scores of an ordination (an object with a scores() method of the
