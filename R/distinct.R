@@ -136,7 +136,7 @@ observation_graph <- function(g) {
   out <- new_kmst(renumber_edges(list(edges = as.matrix(g), layer = attr(g, "layer"),
                                       weight = weights(g)), obs),
                   n, attr(g, "k"), if (!is.null(labels)) labels[vertex],
-                  or_else(attr(g, "ties"), "fixed"))
+                  or_else(attr(g, "ties"), "fixed"), attr(g, "method"))
   # Still a graph over distinct rows, each observation its own: the order
   # of their values settled the ties, and group_counts() takes it.
   attr(out, "counts") <- rep.int(1L, n)

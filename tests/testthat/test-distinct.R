@@ -233,6 +233,7 @@ test_that("observation_graph() numbers the graph by the observations, whatever t
   expect_identical(attr(og, "n"), n)
   expect_identical(attr(og, "counts"), rep.int(1L, n))
   expect_identical(attr(og, "vertex"), seq_len(n))
+  expect_identical(as.hclust(og)$dist.method, "euclidean")
   # Each edge joins the observations of the vertices it joined, at the same
   # length.
   v <- attr(g, "vertex")
