@@ -5,75 +5,6 @@
 # the routine's own pass; when the routine refuses, the R layer looks for the
 # offending entries and names them (see refused_by()).
 
-# The call the user made, for a method to refuse from: the generic's call
-# (plot(g)) when the method was reached through its generic, the method's own
-# call when it was called by name.  Called from the method itself.
-method_call <- function() {
-  n <- sys.parent(1L)
-  if (n > 1L && exists(".Generic", envir = sys.frame(n), inherits = FALSE)) {
-    sys.call(n - 1L)
-  } else {
-    sys.call(n)
-  }
-}
-
-# Raises an error from the user's call `call` (by default the caller of the
-# function that calls argument_error()).
-argument_error <- function(..., call = sys.call(-1)) {
-  stop(errorCondition(paste0(...), call = call))
-}
-
-# A short description of a value for messages: the value itself when it is
-# one short atomic value, otherwise its kind and shape.
-describe <- function(x) {
-  if (is.null(x)) return("NULL")
-  if (inherits(x, "dist")) {
-    return(sprintf("a \"dist\" object of %s observations", format(attr(x, "Size"))))
-  }
-  if (inherits(x, "kmst")) return("a \"kmst\" graph")
-  if (is.data.frame(x)) {
-    return(sprintf("a data frame of %d rows and %d columns", nrow(x), ncol(x)))
-  }
-  if (is.factor(x)) return(sprintf("a factor of length %d", length(x)))
-  if (inherits(x, "Matrix")) {
-    return(sprintf("a %d x %d \"%s\" matrix of the Matrix package", nrow(x), ncol(x),
-                   class(x)[1L]))
-  }
-  if (is.matrix(x)) {
-    return(sprintf("a %d x %d %s matrix", nrow(x), ncol(x), value_kind(x)))
-  }
-  if (is.atomic(x) && length(dim(x)) == 1L) {
-    return(sprintf("a one-dimensional %s array of length %d", value_kind(x), length(x)))
-  }
-  if (is.atomic(x) && !is.null(dim(x))) {
-    return(sprintf("a %s %s array", paste(dim(x), collapse = " x "), value_kind(x)))
-  }
-  if (is.atomic(x) && length(x) >= 1L && length(x) <= 4L) {
-    one <- vapply(seq_along(x), function(i) short_value(x[[i]]), "")
-    return(if (length(x) == 1L) one else paste0("c(", paste(one, collapse = ", "), ")"))
-  }
-  if (is.atomic(x)) return(sprintf("a %s vector of length %d", value_kind(x), length(x)))
-  if (is.list(x)) return(sprintf("a list of length %d", length(x)))
-  sprintf("an object of class \"%s\"", class(x)[1L])
-}
-
-value_kind <- function(x) {
-  switch(typeof(x), double = , integer = "numeric", typeof(x))
-}
-
-short_value <- function(v) {
-  if (is.character(v)) return(encodeString(v, quote = "\""))
-  if (is.double(v)) return(format(v, digits = 15))
-  as.character(v)
-}
-
-# A list of numbers for messages: the first `most` of them, then how many more.
-first_few <- function(v, most = 5L) {
-  shown <- paste(v[seq_len(min(length(v), most))], collapse = ", ")
-  if (length(v) > most) shown <- sprintf("%s and %d more", shown, length(v) - most)
-  shown
-}
-
 is_whole_number <- function(x) {
   is.numeric(x) && length(x) == 1L && !is.na(x) && is.finite(x) &&
     x == trunc(x) && abs(x) <= .Machine$integer.max
@@ -270,26 +201,6 @@ is_count_table <- function(x) {
   is.numeric(x) && length(x) > 0L && !anyNA(x) && all(x >= 0) && all(x == trunc(x))
 }
 
-# Observation pairs (r, c), r > c, at positions `pos` (from 1) of a dist
-# vector of n observations, as "c and r"; with `perm`, of a dist vector that
-# holds observation perm[i] as its i-th, named by the observations (smaller
-# first).
-dist_pairs <- function(pos, n, perm = NULL) {
-  pos <- pos - 1
-  # Column c (from 0) starts at c * n - c * (c + 1) / 2.
-  c0 <- floor(((2 * n - 1) - sqrt((2 * n - 1)^2 - 8 * pos)) / 2)
-  start <- function(c) c * n - c * (c + 1) / 2
-  c0 <- c0 - (start(c0) > pos) + (start(c0 + 1) <= pos)
-  r0 <- pos - start(c0) + c0 + 1
-  a <- c0 + 1
-  b <- r0 + 1
-  if (!is.null(perm)) {
-    a <- perm[a]
-    b <- perm[b]
-  }
-  sprintf("%.0f and %.0f", pmin(a, b), pmax(a, b))
-}
-
 # The edge matrix and the number of vertices of a graph argument: a "kmst"
 # graph (n from the graph; a given n must agree) or an m-by-2 matrix of
 # vertex numbers (n must be given).
@@ -333,32 +244,6 @@ check_graph <- function(edges, n, least_n = 1L, fun = "neighbours",
   list(edges = edges, n = as.integer(n))
 }
 
-# The first rows of an edge matrix whose endpoints are no vertex numbers from
-# 1 to n, or (loops = FALSE) that join a vertex to itself, as a message.
-bad_endpoints <- function(edges, n, loops = TRUE) {
-  a <- edges[, 1]
-  b <- edges[, 2]
-  ok <- function(v) !is.na(v) & v >= 1 & v <= n & v == trunc(v)
-  bad <- which(!(ok(a) & ok(b)))
-  rows <- function(bad, one, many) {
-    sprintf("%s %s %s (row %d is (%s, %s))",
-            if (length(bad) == 1L) "row" else "rows", first_few(bad),
-            if (length(bad) == 1L) one else many,
-            bad[1], format(a[bad[1]]), format(b[bad[1]]))
-  }
-  if (!length(bad) && !loops) {
-    bad <- which(a == b)
-    if (!length(bad)) return(NULL)
-    return(sprintf(paste0(
-      "`edges` must not join a vertex to itself in graph_x5(), but %s; ",
-      "drop such rows first, e.g. edges[edges[, 1] != edges[, 2], ]"),
-      rows(bad, "does", "do")))
-  }
-  if (!length(bad)) return(NULL)
-  sprintf("`edges` must hold whole vertex numbers from 1 to n = %d, but %s",
-          n, rows(bad, "holds another value", "hold other values"))
-}
-
 # `ties` as "fixed" or "random"; a unique abbreviation is taken, as by
 # match.arg().
 check_ties <- function(ties, call = sys.call(-1)) {
@@ -386,6 +271,18 @@ check_kmst <- function(g, arg = "g", call = sys.call(-1), needs = character()) {
   validate_kmst(g, arg, call, needs)
 }
 
+# A graph argument that must be over distinct rows.
+check_distinct_kmst <- function(g, arg, call) {
+  check_kmst(g, arg, call = call)
+  if (!is_distinct_kmst(g)) {
+    argument_error(sprintf(paste0(
+      "`%s` is a k-MST graph over the observations themselves; a graph over the ",
+      "distinct rows comes from kmst(x, k, distinct = TRUE)"), arg), call = call)
+  }
+  validate_kmst(g, arg, call, needs = c("counts", "vertex"))
+  invisible(g)
+}
+
 # A layer number from 1 to k.
 check_layer_number <- function(j, k, call) {
   if (!is_whole_number(j) || j < 1 || j > k) {
@@ -395,11 +292,3 @@ check_layer_number <- function(j, k, call) {
   }
   as.integer(j)
 }
-
-# A list of numbers for messages: "4", "4 and 3", "5, 4 and 3".
-and_list <- function(v) {
-  if (length(v) < 2L) return(paste(v))
-  paste(paste(v[-length(v)], collapse = ", "), "and", v[length(v)])
-}
-
-or_else <- function(a, b) if (is.null(a)) b else a

@@ -6,7 +6,7 @@
 # refuses nothing: it is the way out of a graph whose attributes went wrong.
 as.matrix.kmst <- function(x, ...) {
   # A fresh copy without attributes, then its dimensions in place (the copy
-  # rule, R/routines.R).
+  # rule, R/build.R).
   e <- as.vector(unclass(x))
   dim(e) <- dim(x)
   e

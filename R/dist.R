@@ -5,7 +5,7 @@ dist_exact <- function(x) {
   if (nrow(x) < 2L) return(as_dist_object(numeric(0), x, match.call()))
   check_finite_rows(x)
   v <- .Call(ztal_dist_exact, x, nrow(x), ncol(x))
-  # Attributes one at a time on the fresh vector: the copy rule, R/routines.R.
+  # Attributes one at a time on the fresh vector: the copy rule, R/build.R.
   for (a in dist_attributes(x, match.call())) attr(v, a[[1]]) <- a[[2]]
   v
 }
@@ -24,7 +24,7 @@ dist_reference <- function(x, use_fma = FALSE, row_major = FALSE) {
 
 # The attributes of a stats::dist object of the rows of `x`, in the order
 # stats::dist() sets them, as (name, value) pairs, to be set one at a time
-# with attr<- (the copy rule, R/routines.R).
+# with attr<- (the copy rule, R/build.R).
 dist_attributes <- function(x, call) {
   labels <- rownames(x)
   c(list(list("Size", nrow(x))),

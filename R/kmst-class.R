@@ -10,7 +10,7 @@
 # the matrix it is.
 
 # The "kmst" graph around a grown edge matrix, its attributes set one at a
-# time on the routine's own matrix (the copy rule, R/routines.R).
+# time on the routine's own matrix (the copy rule, R/build.R).
 new_kmst <- function(grown, n, k, labels, ties, method = NULL) {
   e <- grown$edges
   attr(e, "n") <- n

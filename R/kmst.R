@@ -1,4 +1,8 @@
-# kmst(): the "kmst" graph in one step from observations.
+# The entry points that build graphs: kmst() from observations, mst_edges()
+# from a "dist" object and mst_adjacency() from a full matrix of weights.
+# Each checks its arguments (checks.R), hands them to the build (build.R),
+# which calls the routines (routines.R) and wraps the result in the "kmst"
+# class (kmst-class.R).
 
 kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE) {
   call <- sys.call()
@@ -25,26 +29,55 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   g
 }
 
-# The "kmst" graph over the rows of the observation matrix held in `box$x`,
-# by the routine's Euclidean distances; `what` names the rows in the messages
-# after a layer failure.  The matrix is taken out of `box` so that it can be
-# freed once the distances are made; the distances are then the build's own
-# (nothing else refers to them), so the layers may be grown by closing edges
-# in them in place.  With ties = "random" the rows are permuted first, which
-# costs a copy of the rows, not of the distances.
-kmst_of_rows <- function(box, k, layers, ties, labels, call, what = "observations") {
-  x <- box$x
-  rm("x", envir = box)
-  n <- nrow(x)
-  perm <- NULL
-  if (ties == "random") {
-    perm <- sample.int(n)
-    x <- x[perm, , drop = FALSE]
+mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
+  call <- sys.call()
+  quiet <- !missing(ties)
+  n <- dist_size(d)
+  k <- check_k(k, n)
+  check_flag(layers, "layers")
+  ties <- check_ties(ties, call)
+  # The routine reads only the values, so a dist object goes in as it is,
+  # without a copy; with ties = "random", a permuted copy of it, which the
+  # build may then change.
+  perm <- if (ties == "random") sample.int(n) else NULL
+  box <- new.env(parent = emptyenv())
+  box$v <- if (is.null(perm)) d else permuted_dist(d, n, perm)
+  box$own <- !is.null(perm)
+  grown <- grow_kmst(box, n, k, layers, perm, function(v) nonfinite_distances(d, n), call)
+  g <- new_kmst(grown, n, k, attr(d, "Labels"), ties, attr(d, "method"))
+  if (!quiet) tied_order_message(g, "mst_edges", call)
+  g
+}
+
+mst_adjacency <- function(w, k = 1L) {
+  if (inherits(w, "dist")) {
+    argument_error(
+      "`w` is a \"dist\" object: mst_edges() takes it directly, or use as.matrix(w) for the full matrix")
   }
-  box$v <- .Call(ztal_dist_exact, x, n, ncol(x))
-  box$own <- TRUE
-  rm(x)
-  new_kmst(grow_kmst(box, n, k, layers, perm,
-                     function(v) overflowed_distances(v, n, perm), call, what = what),
-           n, k, labels, ties, "euclidean")
+  if (!is.matrix(w) || !is.numeric(w)) {
+    side <- sqrt(length(w))
+    hint <- if (is.data.frame(w) || inherits(w, "Matrix")) {
+      "; as.matrix(w) turns it into one"
+    } else if (is.numeric(w) && !is.factor(w) && length(dim(w)) <= 1L && side >= 2 &&
+               side == round(side)) {
+      sprintf("; matrix(w, %.0f) turns its %.0f values into a %.0f x %.0f one", side,
+              length(w), side, side)
+    } else ""
+    argument_error(sprintf("`w` must be a square numeric matrix of weights, not %s%s",
+                           describe(w), hint))
+  }
+  if (nrow(w) != ncol(w)) {
+    argument_error(sprintf("`w` must be a square matrix of weights, not %d x %d",
+                           nrow(w), ncol(w)))
+  }
+  n <- nrow(w)
+  if (n < 2L) argument_error(sprintf("`w` must be at least 2 x 2, not %d x %d", n, n))
+  k <- check_k(k, n)
+  if (is.integer(w)) storage.mode(w) <- "double"
+  a <- refused_by(function() .Call(ztal_mst_matrix, w, n, k), routine_messages$mst_nonfin,
+                  function() nonfinite_weights(w),
+                  explain = layer_shortfall(k, n, "vertices",
+                                            function(j) .Call(ztal_mst_matrix, w, n, j)))
+  if (!is.null(dimnames(w))) dimnames(a) <- dimnames(w)
+  a
 }

@@ -125,12 +125,6 @@ print.summary.kmst <- function(x, ...) {
   invisible(x)
 }
 
-# The number of edges whose length equals that of another edge.
-tied_edges <- function(w) {
-  if (!length(w)) return(0L)
-  sum(duplicated(w) | duplicated(w, fromLast = TRUE))
-}
-
 # How many observations the vertices of a graph over distinct rows stand for.
 counts_text <- function(counts) {
   sprintf("%d to %d each (attr(x, \"counts\"))", min(counts), max(counts))

@@ -24,32 +24,13 @@ routine_messages <- list(
   gx_end      = "Invalid graph endpoint"
 )
 
-# The copy rule, which every function that hands a routine's input or result
-# on keeps (the results are the large values: 4 n^2 bytes of distances, the
-# n^2 doubles of ztal_mst_matrix).  R changes a value in place only while one
-# reference to it exists, and two things make a copy of it whole:
-# - `attributes(v) <- list(...)` or structure() on a value that something
-#   else refers to gives an ALTREP wrapper around it, whose data the next
-#   change, or any code that asks for them writable (REAL() rather than
-#   REAL_RO()), copies whole.  Attributes of a large value are therefore
-#   set one at a time with attr<- (dim<-, class<-), as
-#   stats:::as.dist.default() does, where the value has no other reference
-#   (a routine's fresh result).
-# - A reference left behind: tryCatch() keeps references to the value of its
-#   expression and to the frame of its caller, so that the caller's first
-#   change to a result (dimnames<- on the n^2 doubles of ztal_mst_matrix,
-#   attr<- on an edge matrix) would copy it.  refused_by() below returns the
-#   routine's result through an environment whose binding it removes on the
-#   way out, which leaves the caller's variable the only reference.
-# The tests hold the memory peaks (heap_peak(), test-inputs.R).
-
 # Calls a routine through `run` and, when it refuses with one of `messages`,
 # looks for the cause with `diagnose`; a cause found replaces the routine's
 # message.  Otherwise the routine's own message stands, followed by what
 # `explain` (if given) adds to it.  Either way the error comes from the
 # user's call `call`, not from the function that made the .Call.  The result
 # comes back through the environment `box`, not as the value of tryCatch()
-# (the copy rule above).
+# (the copy rule, R/build.R).
 refused_by <- function(run, messages, diagnose, call = sys.call(-1), explain = NULL) {
   force(call)
   box <- new.env(parent = emptyenv())
@@ -70,4 +51,79 @@ refused_by <- function(run, messages, diagnose, call = sys.call(-1), explain = N
   if (!is.null(more)) e$message <- paste0(message, "\n", more)
   e$call <- call
   stop(e)
+}
+
+# The diagnoses that refused_by() runs after a routine's refusal: what is
+# wrong with the values, named, or NULL when nothing is.
+nonfinite_distances <- function(d, n) {
+  bad <- which(!is.finite(d))
+  if (!length(bad)) return(NULL)
+  shown <- paste(dist_pairs(bad[seq_len(min(3L, length(bad)))], n), collapse = "; ")
+  # Only +Inf can come from finite data, whose distances overflowed.
+  inf <- all(d[bad] %in% Inf)
+  sprintf(paste0(
+    "`d` must hold finite distances, but %.0f of its %.0f values %s %s ",
+    "(between observations %s%s); %s"),
+    length(bad), length(d), if (length(bad) == 1L) "is" else "are",
+    if (inf) "Inf" else "NA, NaN or Inf", shown, if (length(bad) > 3L) "; ..." else "",
+    if (inf) {
+      paste0("if d was computed from finite data, their distances overflowed: divide the data ",
+             "by a constant (e.g. x / max(abs(x)), which scales every distance alike) and ",
+             "compute d again; otherwise compute d from finite data or drop those observations")
+    } else "compute d from finite data or drop those observations")
+}
+
+# For kmst(): finite observations whose distances overflow to Inf (the sum
+# of squared differences passes the largest double), named by their pairs;
+# `perm` (or NULL) is the order in which `v` holds the observations.
+overflowed_distances <- function(v, n, perm) {
+  bad <- which(!is.finite(v))
+  if (!length(bad)) return(NULL)
+  shown <- paste(dist_pairs(bad[seq_len(min(3L, length(bad)))], n, perm), collapse = "; ")
+  sprintf(paste0(
+    "`x` is finite, but %.0f of its %.0f distances overflow to Inf (between observations ",
+    "%s%s): its values are too large; divide it by a constant first, e.g. ",
+    "x / max(abs(x)), which scales every distance alike"),
+    length(bad), length(v), shown, if (length(bad) > 3L) "; ..." else "")
+}
+
+nonfinite_weights <- function(w) {
+  bad <- which(!is.finite(w), arr.ind = TRUE)
+  if (!nrow(bad)) return(NULL)
+  bad <- bad[order(bad[, 1], bad[, 2]), , drop = FALSE]
+  shown <- sprintf("[%d, %d]", bad[, 1], bad[, 2])
+  mend <- if (all(bad[, 1] == bad[, 2])) {
+    "set diag(w) <- 0: the diagonal is not used, but it must be finite"
+  } else {
+    "replace them by finite weights"
+  }
+  sprintf("`w` must hold finite weights, but %d %s NA, NaN or Inf (%s); %s",
+          nrow(bad), if (nrow(bad) == 1L) "entry is" else "entries are",
+          first_few(shown, 3L), mend)
+}
+
+# The first rows of an edge matrix whose endpoints are no vertex numbers from
+# 1 to n, or (loops = FALSE) that join a vertex to itself, as a message.
+bad_endpoints <- function(edges, n, loops = TRUE) {
+  a <- edges[, 1]
+  b <- edges[, 2]
+  ok <- function(v) !is.na(v) & v >= 1 & v <= n & v == trunc(v)
+  bad <- which(!(ok(a) & ok(b)))
+  rows <- function(bad, one, many) {
+    sprintf("%s %s %s (row %d is (%s, %s))",
+            if (length(bad) == 1L) "row" else "rows", first_few(bad),
+            if (length(bad) == 1L) one else many,
+            bad[1], format(a[bad[1]]), format(b[bad[1]]))
+  }
+  if (!length(bad) && !loops) {
+    bad <- which(a == b)
+    if (!length(bad)) return(NULL)
+    return(sprintf(paste0(
+      "`edges` must not join a vertex to itself in graph_x5(), but %s; ",
+      "drop such rows first, e.g. edges[edges[, 1] != edges[, 2], ]"),
+      rows(bad, "does", "do")))
+  }
+  if (!length(bad)) return(NULL)
+  sprintf("`edges` must hold whole vertex numbers from 1 to n = %d, but %s",
+          n, rows(bad, "holds another value", "hold other values"))
 }

@@ -1,6 +1,13 @@
-# zTal: exact distances, k-MST graphs and graph counts.  Where things are:
+# zTal: exact distances, k-MST graphs and graph counts.  Where things are, in
+# the order a call goes through them:
+# - kmst.R, dist.R, graph.R, distinct.R, layers.R: the entry points;
 # - checks.R: the argument checks shared by every function;
+# - build.R: from observations or distances to the layers of a graph, with
+#   the copy rule that keeps the memory of large values in check;
 # - routines.R: the routines' fixed messages and how their refusals reach the user;
-# - dist.R: distances; kmst.R, mst.R, ties.R, layers.R: building graphs;
 # - kmst-class.R: the "kmst" class; print.R, coerce.R, hclust.R: its methods;
-# - plot.R: drawing; graph.R: graph utilities over any edge matrix.
+#   ties.R: ties among its edge lengths;
+# - plot.R: plot() and lines(), through plot-layout.R (where vertices go),
+#   plot-groups.R (groups and colours), plot-legend.R and plot-draw.R;
+# - shared by all: conditions.R (how to refuse, texts of messages) and
+#   dist-layout.R (positions in the dist layout).

@@ -1,0 +1,248 @@
+# The build of a "kmst" graph: from observations (their distinct rows with
+# distinct = TRUE) to distances, from distances to layers, edges numbered
+# back, and the "kmst" object.
+#
+# The copy rule, which every function that hands a routine's input or result
+# on keeps (the results are the large values: 4 n^2 bytes of distances, the
+# n^2 doubles of ztal_mst_matrix).  R changes a value in place only while one
+# reference to it exists, and two things make a copy of it whole:
+# - `attributes(v) <- list(...)` or structure() on a value that something
+#   else refers to gives an ALTREP wrapper around it, whose data the next
+#   change, or any code that asks for them writable (REAL() rather than
+#   REAL_RO()), copies whole.  Attributes of a large value are therefore
+#   set one at a time with attr<- (dim<-, class<-), as
+#   stats:::as.dist.default() does, where the value has no other reference
+#   (a routine's fresh result).
+# - A reference left behind: tryCatch() keeps references to the value of its
+#   expression and to the frame of its caller, so that the caller's first
+#   change to a result (dimnames<- on the n^2 doubles of ztal_mst_matrix,
+#   attr<- on an edge matrix) would copy it.  refused_by() (routines.R)
+#   returns the routine's result through an environment whose binding it
+#   removes on the way out, which leaves the caller's variable the only
+#   reference.
+
+# The distinct rows of the finite double matrix `x`, sorted by the first
+# column, then the second, ..., as order() sorts them: a list of `rows` (K by
+# d), `counts` (integer, K: how many observations each row stands for) and
+# `vertex` (integer, n: the distinct row of each observation).  One sort
+# over the columns, then a pass over each column in sorted order marks where
+# a new row starts: O(n log n) time and a few vectors of n besides a copy of
+# x.  -0 and 0 are one value: the radix sort keeps them together and `!=`
+# finds them equal; the rows keep +0 (-0 + 0 is +0).
+distinct_rows <- function(x) {
+  n <- nrow(x)
+  cols <- lapply(seq_len(ncol(x)), function(j) x[, j])
+  o <- do.call(order, c(cols, list(method = "radix")))
+  starts <- c(TRUE, logical(n - 1L))
+  for (j in seq_along(cols)) {
+    s <- cols[[j]][o]
+    starts[-1L] <- starts[-1L] | s[-1L] != s[-n]
+  }
+  rm(cols, s)
+  id <- cumsum(starts)
+  vertex <- integer(n)
+  vertex[o] <- id
+  rows <- x[o[starts], , drop = FALSE] + 0
+  dimnames(rows) <- NULL
+  list(rows = rows, counts = tabulate(id, id[n]), vertex = vertex)
+}
+
+# The label of each distinct row: its values, as.character() of each (15
+# significant digits), "(1, 0, 2)" for several columns and "1" for one.
+distinct_labels <- function(rows) {
+  v <- lapply(seq_len(ncol(rows)), function(j) as.character(rows[, j]))
+  if (length(v) == 1L) return(v[[1L]])
+  paste0("(", do.call(paste, c(v, sep = ", ")), ")")
+}
+
+# kmst(x, k, layers, ties, distinct = TRUE) after the checks of kmst(): `x`
+# a finite double matrix of n >= 2 rows, k checked against n.
+distinct_kmst <- function(x, k, layers, ties, call) {
+  n <- nrow(x)
+  u <- distinct_rows(x)
+  rm(x)
+  K <- nrow(u$rows)
+  if (K < 2L) {
+    argument_error(sprintf(paste0(
+      "`x` holds %d observations but they are all equal (K = 1 distinct row): ",
+      "a graph over the distinct rows needs at least 2 of them"), n), call = call)
+  }
+  if (k > K %/% 2L) {
+    argument_error(sprintf(paste0(
+      "`k` must be a single whole number from 1 to %d (floor(K/2) for the K = %d ",
+      "distinct rows of the n = %d observations) with distinct = TRUE, not %d"),
+      K %/% 2L, K, n, k), call = call)
+  }
+  box <- new.env(parent = emptyenv())
+  box$x <- u$rows
+  g <- kmst_of_rows(box, k, layers, ties, distinct_labels(u$rows), call,
+                    what = "distinct rows")
+  attr(g, "counts") <- u$counts
+  attr(g, "vertex") <- u$vertex
+  g
+}
+
+# The "kmst" graph over the rows of the observation matrix held in `box$x`,
+# by the routine's Euclidean distances; `what` names the rows in the messages
+# after a layer failure.  The matrix is taken out of `box` so that it can be
+# freed once the distances are made; the distances are then the build's own
+# (nothing else refers to them), so the layers may be grown by closing edges
+# in them in place.  With ties = "random" the rows are permuted first, which
+# costs a copy of the rows, not of the distances.
+kmst_of_rows <- function(box, k, layers, ties, labels, call, what = "observations") {
+  x <- box$x
+  rm("x", envir = box)
+  n <- nrow(x)
+  perm <- NULL
+  if (ties == "random") {
+    perm <- sample.int(n)
+    x <- x[perm, , drop = FALSE]
+  }
+  box$v <- .Call(ztal_dist_exact, x, n, ncol(x))
+  box$own <- TRUE
+  rm(x)
+  new_kmst(grow_kmst(box, n, k, layers, perm,
+                     function(v) overflowed_distances(v, n, perm), call, what = what),
+           n, k, labels, ties, "euclidean")
+}
+
+# The k layers of the dist vector of n vertices held in `box$v`, with the
+# layer of each edge when `layers`, and each edge's length read from the
+# vector; `what` names the vertices in the messages after a layer failure.
+# The vector is taken out of `box`, so that when `box$own` says nothing else
+# refers to it, it is changed in place (R copies a vector on change while
+# another binding refers to it).  `perm` (or NULL) is the order in which the
+# vector holds the observations: the edges are numbered back and put in the
+# routine's row order (larger vertex, then smaller).  `diagnose(v)` names
+# what is wrong with the vector when the routine refuses its values.
+grow_kmst <- function(box, n, k, layers, perm, diagnose, call, what = "observations") {
+  v <- box$v
+  own <- isTRUE(box$own)
+  rm("v", envir = box)
+  build <- function(k) {
+    refused_by(function() .Call(ztal_mst_exact, v, n, k), routine_messages$mst_nonfin,
+               function() diagnose(v),
+               call = call,
+               explain = layer_shortfall(k, n, what,
+                                         function(j) .Call(ztal_mst_exact, v, n, j)))
+  }
+  # Layer j of a build of k layers is the single layer of a build over the
+  # distances with the edges of layers 1 to j - 1 closed: each layer grows
+  # afresh over the edges left free.  Closing with closed_weight in place of
+  # the routine's +Inf keeps every choice of the layer while every real
+  # distance lies below it; a layer that takes a closed edge is one that the
+  # k-layer build cannot complete.  So k builds of one layer give the
+  # layers, instead of builds of 1 to k layers.
+  if (layers && k > 1L && isTRUE(max(v) < closed_weight)) {
+    # A copy to close edges in, unless the vector is the build's own.
+    if (!own || !is.double(v)) v <- as.double(v)
+    edges <- vector("list", k)
+    weight <- vector("list", k)
+    for (j in seq_len(k)) {
+      e <- build(1L)
+      at <- dist_index(e[, 1], e[, 2], n)
+      w <- v[at]
+      if (any(w == closed_weight)) layer_failure(k, n, what, j - 1L, call)
+      edges[[j]] <- e
+      weight[[j]] <- w
+      if (j < k) {
+        v[at] <- closed_weight
+        # The build's 9 n^2 bytes of scratch are garbage now; collected
+        # here, the next build reuses the memory instead of adding to it.
+        gc(full = FALSE)
+      }
+    }
+    rm(v)
+    e <- do.call(rbind, edges)
+    o <- order(e[, 2], e[, 1], method = "radix")
+    e <- e[o, , drop = FALSE]
+    layer <- rep(seq_len(k), each = n - 1L)[o]
+    weight <- unlist(weight)[o]
+  } else {
+    e <- build(k)
+    layer <- if (layers) edge_layers(e, n, k, build) else NULL
+    weight <- as.double(v[dist_index(e[, 1], e[, 2], n)])
+  }
+  grown <- list(edges = e, layer = layer, weight = weight)
+  if (is.null(perm)) grown else renumber_edges(grown, perm)
+}
+
+# The grown edges `grown` (a list of edges, layer and weight) with vertex v
+# numbered map[v], in the routine's row order (smaller vertex first, rows by
+# the larger then the smaller vertex), their layers and lengths alongside.
+renumber_edges <- function(grown, map) {
+  a <- map[grown$edges[, 1]]
+  b <- map[grown$edges[, 2]]
+  lo <- pmin(a, b)
+  hi <- pmax(a, b)
+  o <- order(hi, lo, method = "radix")
+  list(edges = matrix(c(lo[o], hi[o]), ncol = 2L),
+       layer = if (!is.null(grown$layer)) grown$layer[o], weight = grown$weight[o])
+}
+
+# The weight that closes an edge in a build of one layer: above every real
+# distance, so that a layer takes such an edge only where no free edge
+# reaches the vertices left, which is where a build of more layers finds
+# only used edges (+Inf) and fails.
+closed_weight <- .Machine$double.xmax
+
+# The layer of each row of `e`, the k-layer result, from builds of 1 to
+# k - 1 layers: layer j is what a build of j layers adds to one of j - 1
+# layers.  Going down from k - 1 leaves each row with the first build that
+# holds it.  About k^2/2 layer builds in all; grow_kmst() uses it only where
+# some distance is as large as closed_weight.
+edge_layers <- function(e, n, k, build) {
+  layer <- rep.int(k, nrow(e))
+  if (k > 1L) {
+    all_keys <- edge_keys(e, n)
+    for (j in rev(seq_len(k - 1L))) layer[match(edge_keys(build(j), n), all_keys)] <- j
+  }
+  layer
+}
+
+# What the user needs after a layer failure of a build of k layers over n
+# vertices (`what`), as an addition to the routine's message: the largest k
+# that builds, and where a graph of one's own can go instead.  Layers grow
+# one after another, the same in every build, so a build of j layers fails
+# exactly when j reaches the first layer that the free edges cannot
+# complete: the builds that succeed are those of 1 (a single layer always
+# builds, every pair of vertices being joined by a finite weight) up to some
+# largest j, which bisection between 1 and k finds with `build` in at most
+# ceiling(log2(k - 1)) builds, none of more than k - 1 layers.
+layer_shortfall <- function(k, n, what, build) {
+  function(message) {
+    if (!identical(message, routine_messages$mst_layers)) return(NULL)
+    builds <- function(j) {
+      tryCatch({
+        build(j)
+        TRUE
+      }, error = function(e) {
+        if (!identical(conditionMessage(e), routine_messages$mst_layers)) stop(e)
+        FALSE
+      })
+    }
+    good <- 1L
+    bad <- k
+    while (bad - good > 1L) {
+      j <- (good + bad) %/% 2L
+      if (builds(j)) good <- j else bad <- j
+    }
+    layer_advice(k, n, what, good)
+  }
+}
+
+# The lines that follow the routine's layer failure message: k, n and the
+# largest k that builds, then the functions that take a graph of one's own.
+layer_advice <- function(k, n, what, largest) {
+  paste0(sprintf("k = %d was asked for with n = %d %s; the largest k that builds is %d.",
+                 k, n, what, largest), "\n",
+         "A graph of your own, as a two-column matrix e of vertex numbers (one edge per row), ",
+         "goes to neighbours(e, n), graph_x5(e, n) and as_igraph(e, n).")
+}
+
+# The layer failure of a build of k layers, as the routine raises it with
+# what layer_shortfall() adds, from the user's call.
+layer_failure <- function(k, n, what, largest, call) {
+  stop(simpleError(paste0(routine_messages$mst_layers, "\n",
+                          layer_advice(k, n, what, largest)), call))
+}
