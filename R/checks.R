@@ -283,6 +283,20 @@ check_distinct_kmst <- function(g, arg, call) {
   invisible(g)
 }
 
+# The one reading of a vector of groups, one value per observation, for
+# group_counts() and plot(): a factor as it is; a character, logical or
+# whole-number vector (NA allowed) as factor() takes it; NULL for anything
+# else (numbers with fractions, a list, a matrix, ...).
+group_factor <- function(groups) {
+  if (!is.null(dim(groups))) return(NULL)
+  if (is.factor(groups)) return(groups)
+  if (is.character(groups) || is.logical(groups) ||
+      (is.numeric(groups) && all(is.na(groups) | groups == trunc(groups)))) {
+    return(factor(groups))
+  }
+  NULL
+}
+
 # A layer number from 1 to k.
 check_layer_number <- function(j, k, call) {
   if (!is_whole_number(j) || j < 1 || j > k) {

@@ -14,19 +14,17 @@ group_counts <- function(g, groups) {
   check_distinct_kmst(g, "g", call)
   vertex <- attr(g, "vertex")
   n <- length(vertex)
-  if (!(is.factor(groups) || is.character(groups) || is.logical(groups) ||
-        (is.numeric(groups) && all(is.na(groups) | groups == trunc(groups)))) ||
-      !is.null(dim(groups))) {
+  f <- group_factor(groups)
+  if (is.null(f)) {
     argument_error(sprintf(paste0(
       "`groups` must give the group of each observation as a factor, character, ",
       "logical or integer vector, not %s"), describe(groups)), call = call)
   }
-  if (length(groups) != n) {
+  if (length(f) != n) {
     argument_error(sprintf(paste0(
       "`groups` must give one group per observation (n = %d, the rows of the `x` ",
-      "that built `g`), not %d"), n, length(groups)), call = call)
+      "that built `g`), not %d"), n, length(f)), call = call)
   }
-  f <- if (is.factor(groups)) groups else factor(groups)
   missing_group <- which(is.na(f))
   if (length(missing_group)) {
     argument_error(sprintf(paste0(

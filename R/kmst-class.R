@@ -35,6 +35,22 @@ kmst_layer <- function(g) {
   layer
 }
 
+# A graph over the distinct values of the observations records the vertex of
+# each observation ("vertex") and how many each vertex stands for ("counts").
+# The observation that stands for each vertex in drawings: its first one.
+first_observations <- function(g) {
+  vertex <- attr(g, "vertex")
+  if (is.null(vertex)) return(NULL)
+  match(seq_len(attr(g, "n")), vertex)
+}
+
+# The number of observations the graph's vertices stand for: n, or more for
+# a graph over distinct values.
+observation_count <- function(g) {
+  vertex <- attr(g, "vertex")
+  if (is.null(vertex)) attr(g, "n") else length(vertex)
+}
+
 kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
 
 # Checks that `g` is a "kmst" graph whose attributes are whole and agree with

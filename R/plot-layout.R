@@ -1,15 +1,6 @@
 # Where the vertices of a "kmst" graph go in plot() and lines(): positions
 # from the observations, a layout, a "dist" object or an ordination.
 
-# A graph over the distinct values of the observations records the vertex of
-# each observation ("vertex") and how many each vertex stands for ("counts").
-# The observation that stands for each vertex in drawings: its first one.
-first_observations <- function(g) {
-  vertex <- attr(g, "vertex")
-  if (is.null(vertex)) return(NULL)
-  match(seq_len(attr(g, "n")), vertex)
-}
-
 # The site scores of an ordination (an object with a scores() method of the
 # vegan package: metaMDS(), rda(), cca(), ordiplot(), ...), or NULL when `y`
 # is not such an object.
@@ -45,7 +36,7 @@ ordination_scores <- function(y, call, have_vegan = requireNamespace("vegan", qu
 kmst_layout <- function(g, y, call) {
   n <- attr(g, "n")
   first <- first_observations(g)
-  n_obs <- if (is.null(first)) n else length(attr(g, "vertex"))
+  n_obs <- observation_count(g)
   rows_wanted <- if (is.null(first)) {
     sprintf("each of the %d vertices (one row per vertex)", n)
   } else {

@@ -47,12 +47,25 @@ legend_entries <- function(edges, groups, sizes, pch) {
        pt.cex = c(rep(1, ne), pts$pt.cex))
 }
 
+# The kinds of edge for the legend, from the edges of a picture
+# (edge_picture()): by layer, or, with groups, the edges that join two groups
+# and the others, with their numbers.
+edge_entries <- function(g, edges, groups) {
+  if (is.null(groups)) return(layer_entries(g, edges$tier, edges$col, edges$lwd))
+  joins <- sum(edges$tier == 1L)
+  others <- nrow(g) - joins
+  list(text = c(sprintf("%d edge%s join%s two groups", joins, if (joins == 1L) "" else "s",
+                        if (joins == 1L) "s" else ""),
+                sprintf("%d other edge%s", others, if (others == 1L) "" else "s")),
+       col = edges$col, lwd = edges$lwd)
+}
+
 # The kinds of edge for the legend when edges are drawn by layer.
-layer_entries <- function(g, which, edge_col, edge_lwd) {
+layer_entries <- function(g, tier, edge_col, edge_lwd) {
   k <- attr(g, "k")
   from_layer <- attr(g, "from_layer")
   if (!nrow(g)) return(list(text = character(0), col = character(0), lwd = numeric(0)))
-  if (anyNA(which)) return(list(text = "edges (layers not recorded)", col = edge_col[1],
+  if (anyNA(tier)) return(list(text = "edges (layers not recorded)", col = edge_col[1],
                                 lwd = edge_lwd[2]))
   if (!is.null(from_layer) && from_layer > 1L) {
     return(list(text = sprintf("layer %d", from_layer), col = edge_col[2], lwd = edge_lwd[2]))
