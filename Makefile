@@ -5,13 +5,13 @@ LIB := $(CURDIR)/.lib
 DATA ?=
 K ?= 2
 RUN_DEPS := r-base-dev
-# What the test stages need: the unit tests (testthat, igraph, Matrix, ade4,
+# What the test stages need: the unit tests (testthat, igraph, Matrix, ade4, ggplot2,
 # vegan, and gTests and gSeg from CRAN), R CMD check --as-cran (a small TeX
 # set for the PDF manual, pandoc for README.md, NEWS.md and the vignette,
 # knitr and rmarkdown to build the vignette, qpdf for the size check of the
 # built vignette).  What the reliability gates need is RELIABILITY_DEPS (tools/reliability/gates.mk), installed by
 # reliability-deps.
-TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr \
+TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr r-cran-ggplot2 \
   r-cran-rmarkdown r-cran-ade4 r-cran-vegan pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
 # Suggested packages that Debian does not package: the discrete-data tests

@@ -21,12 +21,14 @@ t.kmst <- function(x) {
 # with the edit: the lengths, layers and the other attributes described the
 # edges as they were built, so they go with the class.
 `[<-.kmst` <- function(x, ..., value) {
+  validate_kmst(x, "x", method_call())
   x <- as.matrix(x)
   x[...] <- value
   x
 }
 
 `[[<-.kmst` <- function(x, ..., value) {
+  validate_kmst(x, "x", method_call())
   x <- as.matrix(x)
   x[[...]] <- value
   x

@@ -1,33 +1,47 @@
-# Drawing a "kmst" graph from its picture (kmst_picture()): the frame, the
-# edges by lines(), the vertices, their labels and the legend; the edges by
-# tier and the title.
+# Drawing the picture of a "kmst" graph (kmst_picture()) in base graphics:
+# the frame, the edges by lines(), the discs of the places, their labels and
+# the legend; and the title.
 
-# The edges of `g` between the positions `xy`, by tier (edge_picture()).
-draw_kmst_edges <- function(g, xy, tier, col, lwd, ...) {
-  col <- rep_len(col, 2L)
-  lwd <- rep_len(lwd, 2L)
-  a <- g[, 1]
-  b <- g[, 2]
-  # Later layers first, so that the first layer lies on top; unknown layers
-  # in the first colour at the thinner width.
-  for (s in list(list(tier %in% 2L, col[2], lwd[2]), list(is.na(tier), col[1], lwd[2]),
-                 list(tier %in% 1L, col[1], lwd[1]))) {
-    on <- s[[1]]
-    if (any(on)) {
-      graphics::segments(xy[a[on], 1], xy[a[on], 2], xy[b[on], 1], xy[b[on], 2],
-                         col = s[[2]], lwd = s[[3]], ...)
-    }
+# The edges of a picture (edge_frame()), in its row order: one segment per
+# piece in its colour and width, then the cores of the edges whose pairs
+# join two groups in part.
+draw_kmst_edges <- function(edges, ...) {
+  if (!nrow(edges)) return(invisible(NULL))
+  graphics::segments(edges$x, edges$y, edges$xend, edges$yend, col = edges$colour,
+                     lwd = edges$lwd, ...)
+  cored <- edges$core > 0
+  if (any(cored)) {
+    e <- edges[cored, , drop = FALSE]
+    graphics::segments(e$x, e$y, e$xend, e$yend, col = e$core_colour, lwd = e$core, ...)
+  }
+  invisible(NULL)
+}
+
+# The discs of a picture (disc_frame()) in row order: with groups filled
+# circles with a white rim (hollow ones, rimmed in grey, for observations
+# without a group); without groups the symbol `pch` in the vertex colour.
+draw_kmst_discs <- function(discs, grouped, pch) {
+  if (grouped) {
+    rim <- ifelse(discs$fill == missing_fill, "#4D4D4D", "#FFFFFF")
+    graphics::points(discs$x, discs$y, pch = 21, bg = discs$fill, col = rim, cex = discs$size,
+                     lwd = 0.6)
+  } else {
+    graphics::points(discs$x, discs$y, pch = pch, col = discs$fill, bg = discs$fill,
+                     cex = discs$size)
   }
 }
 
-# The default title: what the graph is and its size.  A later layer taken
-# alone is not a minimum spanning tree, and says which layer it is.
+# The default title: what the graph is and its size.  A graph of one layer
+# is a minimum spanning tree; a later layer taken alone is a spanning tree
+# and says which layer it is.
 kmst_title <- function(g) {
   n <- attr(g, "n")
   vertex <- attr(g, "vertex")
   from_layer <- attr(g, "from_layer")
   what <- if (!is.null(from_layer) && from_layer > 1L) {
-    sprintf("layer %d of a k-MST graph", from_layer)
+    sprintf("spanning tree, layer %d of a k-MST graph", from_layer)
+  } else if (attr(g, "k") == 1L) {
+    "minimum spanning tree"
   } else {
     sprintf("%d-MST graph", attr(g, "k"))
   }
@@ -38,34 +52,47 @@ kmst_title <- function(g) {
 }
 
 # Draws the picture `pic` of the graph `g`: the frame (with room for the
-# legend beside the vertices when it would hide some, unless the limits are
-# given in `...`), the edges handed to lines() with the picture's tiers, the
-# vertices, their labels and the legend at `legend` ("best" or a keyword;
-# NULL for none).  `d` goes to lines() as plot() was given it.
-draw_kmst <- function(g, pic, d, legend, pch, main, xlab, ylab, asp, limits_given, ...) {
+# legend beside the drawing when it would hide some of it, unless the limits
+# are given in `...`), the edges handed to lines() with the picture's groups
+# (and `d`, as plot() was given it), the discs, the labels and the legend at
+# `legend` ("best" or a keyword; NULL for none).
+draw_kmst <- function(g, pic, d, edge_col, lwd, legend, pch, main, xlab, ylab, asp,
+                      limits_given, ...) {
   entries <- NULL
   if (!is.null(legend)) {
-    entries <- legend_entries(edge_entries(g, pic$edges, pic$groups), pic$groups, pic$sizes, pch)
-    if (!length(entries$legend)) entries <- NULL
+    leg <- picture_legend(pic, g)
+    if (!is.null(leg$entries)) entries <- legend_args(leg)
   }
   legend_cex <- 0.85
+  ink <- ink_points(pic)
   room <- NULL
   if (!is.null(entries) && identical(legend, "best") && !limits_given) {
-    room <- legend_room(pic$xy, entries, legend_cex, asp)
+    room <- legend_room(ink, entries, legend_cex, asp)
   }
   frame <- function(...) {
-    graphics::plot(pic$xy, type = "n", asp = asp, xlab = xlab, ylab = ylab, main = main, ...)
+    graphics::plot(ink, type = "n", asp = asp, xlab = xlab, ylab = ylab, main = main, ...)
   }
   if (is.null(room)) frame(...) else frame(xlim = room$xlim, ylim = room$ylim, ...)
-  graphics::lines(g, pic$xy, d = d, col = pic$edges$col, lwd = pic$edges$lwd,
-                  groups = pic$groups$factor)
-  graphics::points(pic$xy, pch = pch, cex = pic$sizes$cex, col = pic$vertex_col)
+  graphics::lines(g, pic$xy, d = d, col = edge_col, lwd = lwd, groups = pic$groups$factor)
+  draw_kmst_discs(pic$discs, !is.null(pic$groups), pch)
   if (!is.null(pic$labels)) {
     graphics::text(pic$xy, labels = pic$labels, pos = 3, offset = 0.3, cex = 0.7)
   }
   if (!is.null(entries)) {
     args <- c(entries, list(bg = "#FFFFFFD9", box.col = "grey60", inset = 0.01, cex = legend_cex))
-    where <- if (identical(legend, "best")) least_covering(pic$xy, args) else list(legend)
+    where <- if (identical(legend, "best")) least_covering(ink, args) else list(legend)
     do.call(graphics::legend, c(where, args))
   }
+}
+
+# The arguments of legend() for the legend of a picture (picture_legend()).
+legend_args <- function(leg) {
+  e <- leg$entries
+  has_disc <- !is.na(e$fill)
+  rim <- ifelse(!has_disc, NA, ifelse(is.na(e$line), ifelse(e$fill == missing_fill, "#4D4D4D", "#FFFFFF"), e$line))
+  out <- list(legend = e$text, col = ifelse(is.na(e$line), rim, e$line), lwd = e$lwd,
+              lty = ifelse(is.na(e$line), 0, 1), pch = ifelse(has_disc, 21, NA),
+              pt.bg = e$fill, pt.cex = ifelse(has_disc, e$size, 1))
+  if (!is.null(leg$title)) out$title <- leg$title
+  out
 }

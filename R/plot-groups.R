@@ -1,6 +1,5 @@
-# What plot() shows of the vertices and edges: groups and colours of the
-# vertices, their sizes and labels, and which edges are set apart (the first
-# layer, or the edges that join two groups).
+# What the pictures show of the vertices and edges: groups and colours of the
+# vertices, their labels, and which edges are in the first layer.
 
 # Colours of groups: a palette that colour-blind readers can tell apart
 # (black left out: it is the colour of the edges that join two groups), and
@@ -9,8 +8,12 @@ group_palette <- function(G) {
   okabe_ito <- c("#D55E00", "#009E73", "#CC79A7", "#56B4E9", "#E69F00", "#0072B2", "#F0E442")
   if (G <= length(okabe_ito)) okabe_ito[seq_len(G)] else grDevices::hcl.colors(G, "Dark 3")
 }
-missing_colour <- "#9A9A9A"
-mixed_colour <- "#4D4D4D"
+# The colours that no group takes: edges that join two groups, other edges
+# (and the casing of edges whose pairs join two groups in part), and the fill
+# of observations without a group.
+joining_colour <- "#1A1A1A"
+other_colour <- "#C8C8C8"
+missing_fill <- "#FFFFFF"
 
 # TRUE when every value is a colour name of colors(), "transparent" or a
 # "#RRGGBB"/"#RRGGBBAA" code: such a vector gives colours, not groups.
@@ -23,13 +26,13 @@ all_colours <- function(v) {
 # The groups that `col` gives, as a factor without unused levels, or NULL
 # when `col` gives colours.  Groups: one value per observation, read by
 # group_factor() (a character vector of colours only excepted).
-as_groups <- function(col, n_obs, call) {
+as_groups <- function(col, n_obs, call, per = "vertex") {
   if (length(col) != n_obs || n_obs < 2L || is.null(col)) return(NULL)
   if (!is.factor(col) && (!is.atomic(col) || all_colours(col))) return(NULL)
   if (is.double(col) && !all(is.na(col) | col == trunc(col))) {
     argument_error(sprintf(paste0(
-      "`col` with one number per vertex gives groups, which must be whole numbers, not %s; ",
-      "cut() a measurement into groups, or give colours"), describe(col)), call = call)
+      "`col` with one number per %s gives groups, which must be whole numbers, not %s; ",
+      "cut() a measurement into groups, or give colours"), per, describe(col)), call = call)
   }
   f <- group_factor(col)
   if (is.null(f)) NULL else droplevels(f)
@@ -51,57 +54,48 @@ line_groups <- function(groups, g, call) {
   droplevels(f)
 }
 
-# The group of each vertex from the groups `f` of the observations: 1 to
-# nlevels(f), 0 missing, -1 mixed (a vertex of a graph over distinct values
-# whose observations fall in more than one group).
-group_codes <- function(f, g) {
-  code <- as.integer(f)
-  code[is.na(code)] <- 0L
-  vertex <- attr(g, "vertex")
-  if (!is.null(vertex)) {
-    per_vertex <- factor(vertex, levels = seq_len(attr(g, "n")))
-    lo <- as.vector(tapply(code, per_vertex, min))
-    hi <- as.vector(tapply(code, per_vertex, max))
-    code <- ifelse(lo == hi, lo, -1L)
-  }
-  code
+# The groups of a picture from the groups `f` of the observations: the
+# factor, its levels and colours, and the table of the observations of each
+# group at each vertex.
+picture_groups <- function(f, g) {
+  list(factor = f, levels = levels(f), col = group_palette(nlevels(f)), table = group_table(f, g))
 }
 
-# Colours of the vertices: one colour, one per vertex, or groups (coloured
-# from group_palette() and named in the legend; missing groups in grey).
-# For a graph over distinct values, groups (and colours, unless there is
-# one per vertex) are given per observation; a vertex whose observations
-# fall in more than one group is "mixed".  With groups, `groups` holds them
-# (`factor`), the group of each vertex (`code`, see group_codes()), their
-# names (`levels`) and colours (`col`).
+# Colours of the vertices or their groups.  Groups (one value per
+# observation, read by as_groups()) come back as `groups`: the factor, its
+# levels and colours (group_palette()), and the table of the observations of
+# each group at each vertex (group_table()).  Otherwise `col` holds one colour
+# per vertex: one colour, one per vertex, or, for a graph over distinct
+# values, one per observation (a vertex takes its first observation's).
 vertex_colours <- function(col, g, call) {
   n <- attr(g, "n")
   n_obs <- observation_count(g)
-  f <- as_groups(col, n_obs, call)
+  per <- function(what) if (what == n_obs && n_obs != n) "observation" else "vertex"
+  f <- as_groups(col, n_obs, call, per(n_obs))
   if (!is.null(f)) {
-    code <- group_codes(f, g)
-    group_col <- group_palette(nlevels(f))
-    vcol <- c(mixed_colour, missing_colour, group_col)[code + 2L]
-    return(list(col = vcol, groups = list(factor = f, code = code, levels = levels(f),
-                                          col = group_col)))
+    return(list(col = NULL, groups = picture_groups(f, g)))
   }
   lengths_ok <- unique(c(1L, n, n_obs))
-  if (!(is.atomic(col) && !is.null(col) && !is.factor(col) && length(col) %in% lengths_ok)) {
+  colours_ok <- is.atomic(col) && !is.null(col) && !is.factor(col) && length(col) %in% lengths_ok
+  if (colours_ok && is.character(col) && !all_colours(col[!is.na(col)])) {
+    if (length(col) == n && n != n_obs) {
+      argument_error(sprintf(paste0(
+        "`col` gives groups one value per observation (%d), not per vertex (%d): the ",
+        "vertices of a graph over distinct values may hold observations of several groups; ",
+        "give the group of each observation, or colours"), n_obs, n), call = call)
+    }
+    colours_ok <- FALSE
+  }
+  if (!colours_ok) {
     argument_error(sprintf(paste0(
-      "`col` gives the colours of the vertices (one colour or one per vertex, %d) or their ",
+      "`col` gives the colours of the vertices (one colour or one per vertex, %d%s) or %s ",
       "groups (one value per %s, %d), not %s; the colours of the edges are `edge.col`"),
-      n, if (n_obs == n) "vertex" else "observation", n_obs, describe(col)), call = call)
+      n, if (n_obs != n) sprintf(", or one per observation, %d", n_obs) else "",
+      if (n_obs != n) "the observations'" else "their", per(n_obs), n_obs, describe(col)),
+      call = call)
   }
   if (is_distinct_kmst(g) && length(col) == n_obs) col <- col[first_observations(g)]
   list(col = col, groups = NULL)
-}
-
-# The edges that join two groups: both ends in known groups, and the groups
-# differ or an end is mixed.
-joining_edges <- function(g, code) {
-  a <- code[g[, 1]]
-  b <- code[g[, 2]]
-  a != 0L & b != 0L & (a != b | a < 0L)
 }
 
 # Which edges belong to the first layer: 1 for the first layer, 2 for later
@@ -133,37 +127,6 @@ edge_tiers <- function(g, d, call) {
                           "its minimum spanning tree is not part of the graph"), call = call)
   }
   ifelse(in_tree, 1L, 2L)
-}
-
-# The edges of a picture: the tier of each edge (1 drawn on top, 2 below,
-# NA where the layers are not known) and the colour and width of each tier.
-# Without groups the first layer is set apart (edge_tiers()); with groups
-# (as vertex_colours() gives them) the edges that join two groups.
-edge_picture <- function(g, d, groups, col, lwd, call) {
-  if (is.null(groups)) {
-    tier <- edge_tiers(g, d, call)
-    col <- rep_len(or_else(col, c("#0072B2", "#E69F00")), 2L)
-    lwd <- rep_len(or_else(lwd, c(1.6, 0.8)), 2L)
-  } else {
-    tier <- ifelse(joining_edges(g, groups$code), 1L, 2L)
-    col <- rep_len(or_else(col, c("#1A1A1A", "#C8C8C8")), 2L)
-    # Thinner at large n, where many edges join two groups.
-    lwd <- rep_len(or_else(lwd, c(max(1, min(1.8, 1.8 * (300 / attr(g, "n"))^0.25)), 0.8)), 2L)
-  }
-  list(tier = tier, col = col, lwd = lwd)
-}
-
-# Vertex sizes: one size for every vertex that shrinks as n grows, down to a
-# floor at which a coloured point is still seen; for a graph over distinct
-# values the area grows with the count, the largest vertex at most cex 3.
-vertex_sizes <- function(cex, g) {
-  n <- attr(g, "n")
-  if (is.null(cex)) cex <- min(1.2, max(0.45, 3.6 / n^(1 / 3)))
-  counts <- attr(g, "counts")
-  if (is.null(counts) || max(counts) <= 1) return(list(cex = cex, counts = NULL))
-  shrink <- min(1, 3 / (max(cex) * sqrt(max(counts))))
-  list(cex = pmax(0.3, cex * sqrt(counts) * shrink), counts = range(counts),
-       count_cex = pmax(0.3, max(cex) * sqrt(range(counts)) * shrink))
 }
 
 # Text at the vertices: FALSE for none, TRUE for the graph's labels (or the

@@ -33,6 +33,13 @@ ordination_scores <- function(y, call, have_vegan = requireNamespace("vegan", qu
 # For a graph over distinct values, `y` holds one row per observation (each
 # vertex is drawn at its first one), or one row per vertex when there are
 # fewer vertices than observations.
+# One-dimensional positions (one column, or a second coordinate that does not
+# vary) are drawn on the value axis with the edges as arcs above it (`arcs`),
+# so that edges along one line can be told apart.  `asp` is the aspect ratio
+# the layout calls for: 1 where both axes are in the data's units (principal
+# components or coordinates, an ordination, or two columns in which the
+# edges have the graph's own lengths), none (NA) for a layout of other units
+# and for arcs.
 kmst_layout <- function(g, y, call) {
   n <- attr(g, "n")
   first <- first_observations(g)
@@ -42,6 +49,7 @@ kmst_layout <- function(g, y, call) {
   } else {
     sprintf("each of the %d observations or of each of the %d vertices (one row each)", n_obs, n)
   }
+  derived <- TRUE
   if (inherits(y, "dist")) {
     size <- dist_size(y, "y", fun = NULL, call = call)
     if (!is.null(first) && size == n_obs) {
@@ -51,7 +59,8 @@ kmst_layout <- function(g, y, call) {
                              size, n, if (n_obs != n) sprintf(" (for %d observations)", n_obs) else ""),
                      call = call)
     }
-    xy <- stats::cmdscale(y, k = min(2L, n - 1L))
+    # Distances along one line leave one positive eigenvalue: one coordinate.
+    xy <- suppressWarnings(stats::cmdscale(y, k = min(2L, n - 1L)))
     labs <- c("first principal coordinate", "second principal coordinate")
   } else {
     scores <- ordination_scores(y, call)
@@ -72,9 +81,29 @@ kmst_layout <- function(g, y, call) {
       labs <- c("first principal component", "second principal component")
     } else {
       labs <- or_else(colnames(xy), c("", ""))
+      derived <- !is.null(scores)
     }
   }
   xy <- unname(as.matrix(xy))
-  if (ncol(xy) < 2L) xy <- cbind(xy, matrix(0, nrow(xy), 2L - ncol(xy)))
-  list(xy = xy[, 1:2, drop = FALSE], xlab = labs[1], ylab = or_else(labs[2], ""))
+  spread <- apply(xy, 2, function(v) diff(range(v)))
+  # A second coordinate that is rounding noise beside the first is no spread.
+  arcs <- ncol(xy) < 2L || spread[2] <= (if (derived) 1e-9 * spread[1] else 0)
+  if (arcs) {
+    xy <- cbind(xy[, 1], 0)
+    return(list(xy = xy, arcs = TRUE, asp = NA_real_,
+                xlab = if (nzchar(labs[1])) labs[1] else "value",
+                ylab = "length of the edge (height of its arc)"))
+  }
+  xy <- xy[, 1:2, drop = FALSE]
+  asp <- if (derived || edges_keep_lengths(g, xy)) 1 else NA_real_
+  list(xy = xy, arcs = FALSE, asp = asp, xlab = labs[1], ylab = or_else(labs[2], ""))
+}
+
+# TRUE when the edges of `g` have their recorded lengths between the
+# positions `xy`: the positions are then the data themselves.
+edges_keep_lengths <- function(g, xy) {
+  w <- attr(g, "weight")
+  if (is.null(w) || !nrow(g)) return(FALSE)
+  len <- sqrt(rowSums((xy[g[, 1], , drop = FALSE] - xy[g[, 2], , drop = FALSE])^2))
+  isTRUE(all.equal(len, w, tolerance = 1e-6))
 }

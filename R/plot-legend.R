@@ -14,67 +14,83 @@ check_legend <- function(legend, call) {
                  call = call)
 }
 
-# The entries of the legend: kinds of edge (with their colours and widths),
-# then groups and vertex sizes (with their symbols).
-legend_entries <- function(edges, groups, sizes, pch) {
-  pch <- rep_len(pch, 1L)
-  pts <- list(text = character(0), col = character(0), pt.cex = numeric(0))
-  if (!is.null(groups)) {
-    shown <- sort(unique(groups$code))
-    shown <- shown[shown > 0L]
-    pts$text <- groups$levels[shown]
-    pts$col <- groups$col[shown]
-    if (any(groups$code == -1L)) {
-      pts$text <- c(pts$text, "mixed")
-      pts$col <- c(pts$col, mixed_colour)
-    }
-    if (any(groups$code == 0L)) {
-      pts$text <- c(pts$text, "missing")
-      pts$col <- c(pts$col, missing_colour)
-    }
-    pts$pt.cex <- rep(1, length(pts$text))
+# The legend of a picture, shared by plot() and autoplot(): its title (the
+# name of the groups, NULL without groups) and its entries, one row each:
+# the text, the line drawn (colour and width; NA for none) and the disc
+# drawn (fill and size; NA for none), and its role ("edges", "group" or
+# "size").  Without groups the kinds of edge by
+# layer; with groups each group with observations (its discs and its
+# within-group edges in its colour), those without a group, the kinds of
+# joining edge with the count that the edge-count statistics take; the
+# sizes of the smallest and largest place when sizes differ.
+picture_legend <- function(pic, g) {
+  e <- pic$edges[pic$edges$piece == 1L, , drop = FALSE]
+  rows <- list()
+  add <- function(text, line = NA_character_, lwd = NA_real_, fill = NA_character_, size = NA_real_,
+                  role = "edges") {
+    rows[[length(rows) + 1L]] <<- data.frame(text = text, line = line, lwd = lwd, fill = fill,
+                                             size = size, role = role, stringsAsFactors = FALSE)
   }
-  if (!is.null(sizes$counts)) {
-    cnt <- sizes$counts
-    pts$text <- c(pts$text, sprintf("%d observation%s", cnt, ifelse(cnt == 1, "", "s")))
-    pts$col <- c(pts$col, "grey40", "grey40")
-    pts$pt.cex <- c(pts$pt.cex, sizes$count_cex)
+  groups <- pic$groups
+  if (is.null(groups)) {
+    for (kind in intersect(layer_kinds, as.character(e$kind))) {
+      at <- match(kind, e$kind)
+      add(layer_text(g, kind), e$colour[at], e$lwd[at])
+    }
+  } else {
+    has <- colSums(groups$table) > 0
+    G <- length(groups$levels)
+    within <- e[e$kind == edge_kinds[1], , drop = FALSE]
+    for (j in which(has[seq_len(G)])) {
+      add(groups$levels[j], groups$col[j], if (nrow(within)) within$lwd[1] else 0.9,
+          groups$col[j], 1.2, "group")
+    }
+    if (has[G + 1L]) add("no group (NA)", fill = missing_fill, size = 1.2, role = "group")
+    jc <- pic$joining
+    count <- if (jc$averaged) sprintf("%.1f", jc$count) else sprintf("%d", as.integer(round(jc$count)))
+    joins <- match(edge_kinds[2], e$kind)
+    add(sprintf("%s of %d edges join two groups%s", count, as.integer(jc$total),
+                if (jc$averaged) " (averaged)" else ""),
+        if (is.na(joins)) joining_colour else e$colour[joins],
+        if (is.na(joins)) joining_width(nrow(pic$places$xy)) else e$lwd[joins])
+    part <- match(edge_kinds[3], e$kind)
+    if (!is.na(part)) {
+      add("some of its pairs join (core: their share)", e$colour[part], e$lwd[part])
+    }
+    loose <- match(edge_kinds[4], e$kind)
+    if (!is.na(loose)) add("edges at observations without a group", e$colour[loose], e$lwd[loose])
   }
-  ne <- length(edges$text)
-  np <- length(pts$text)
-  list(legend = c(edges$text, pts$text), col = c(edges$col, pts$col),
-       lwd = c(edges$lwd, rep(NA, np)), pch = c(rep(NA, ne), rep(pch, np)),
-       pt.cex = c(rep(1, ne), pts$pt.cex))
+  count <- pic$places$count
+  if (max(count) > 1) {
+    ends <- c(which.min(count), which.max(count))
+    size <- pic$discs$size[!duplicated(pic$discs$place)][ends]
+    for (i in 1:2) {
+      add(sprintf("%s observation%s", format(count[ends[i]]), if (count[ends[i]] == 1) "" else "s"),
+          fill = "#7F7F7F", size = size[i], role = "size")
+    }
+  }
+  list(title = if (!is.null(groups)) groups$title,
+       entries = if (length(rows)) do.call(rbind, rows) else NULL)
 }
 
-# The kinds of edge for the legend, from the edges of a picture
-# (edge_picture()): by layer, or, with groups, the edges that join two groups
-# and the others, with their numbers.
-edge_entries <- function(g, edges, groups) {
-  if (is.null(groups)) return(layer_entries(g, edges$tier, edges$col, edges$lwd))
-  joins <- sum(edges$tier == 1L)
-  others <- nrow(g) - joins
-  list(text = c(sprintf("%d edge%s join%s two groups", joins, if (joins == 1L) "" else "s",
-                        if (joins == 1L) "s" else ""),
-                sprintf("%d other edge%s", others, if (others == 1L) "" else "s")),
-       col = edges$col, lwd = edges$lwd)
-}
-
-# The kinds of edge for the legend when edges are drawn by layer.
-layer_entries <- function(g, tier, edge_col, edge_lwd) {
+# The legend's text for the edges of a kind by layer.
+layer_text <- function(g, kind) {
   k <- attr(g, "k")
   from_layer <- attr(g, "from_layer")
-  if (!nrow(g)) return(list(text = character(0), col = character(0), lwd = numeric(0)))
-  if (anyNA(tier)) return(list(text = "edges (layers not recorded)", col = edge_col[1],
-                                lwd = edge_lwd[2]))
-  if (!is.null(from_layer) && from_layer > 1L) {
-    return(list(text = sprintf("layer %d", from_layer), col = edge_col[2], lwd = edge_lwd[2]))
+  if (kind == layer_kinds[3]) return("edges (layers not recorded)")
+  if (!is.null(from_layer) && from_layer > 1L) return(sprintf("layer %d", from_layer))
+  if (kind == layer_kinds[1]) {
+    return(if (k == 1L) "minimum spanning tree" else "first layer (the minimum spanning tree)")
   }
-  text <- if (k == 1L) "minimum spanning tree" else {
-    c("first layer (the minimum spanning tree)",
-      if (k == 2L) "second layer" else sprintf("layers 2 to %d", k))
-  }
-  list(text = text, col = edge_col[seq_along(text)], lwd = edge_lwd[seq_along(text)])
+  if (k == 2L) "second layer" else sprintf("layers 2 to %d", k)
+}
+
+# The points that the legend should not hide: the places, and three points
+# along each piece of every edge.
+ink_points <- function(pic) {
+  e <- pic$edges
+  along <- function(f) cbind(e$x + f * (e$xend - e$x), e$y + f * (e$yend - e$y))
+  rbind(pic$places$xy, along(0.25), along(0.5), along(0.75))
 }
 
 # The number of vertices under a legend box whose top left corner is at

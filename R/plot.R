@@ -1,14 +1,15 @@
 # plot() and lines() of a "kmst" graph: the edges over the positions of the
 # vertices, the first layer set apart, or, with groups of the observations,
-# the edges that join two groups set apart (what edge-count statistics
-# count).  Both read their arguments into a picture, the drawing as data
-# (kmst_picture(), edge_picture()); plot() draws the frame and the vertices
-# and hands the edges to lines(), which draws them the same way over any
-# plot, so that the two cannot drift apart.
+# each edge drawn by the share of its observation pairs that join two groups
+# (what edge-count statistics count) and each vertex by the groups of its
+# observations.  Both read their arguments into a picture, the drawing as
+# data (kmst_picture(), plot-data.R), which autoplot() draws too; plot()
+# draws the frame and the vertices and hands the edges to lines(), which
+# draws them the same way over any plot, so that the two cannot drift apart.
 
 plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NULL, pch = 19,
                       cex = NULL, labels = FALSE, legend = TRUE, main, xlab = NULL, ylab = NULL,
-                      asp = 1, vertex.col = NULL, ...) {
+                      asp = NULL, vertex.col = NULL, ...) {
   call <- method_call()
   validate_kmst(x, "x", call, needs = "k")
   if (missing(y)) {
@@ -17,13 +18,15 @@ plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NUL
       "the observations (one row per vertex), a two-column layout or the \"dist\" object"),
       call = call)
   }
+  groups_given <- if (!is.null(vertex.col)) substitute(vertex.col) else substitute(col)
   pic <- kmst_picture(x, y, d, if (!is.null(vertex.col)) vertex.col else col, edge.col, lwd,
-                      cex, labels, call)
+                      cex, labels, call, group_title = groups_title(groups_given))
   legend <- check_legend(legend, call)
+  coinciding_message(x, pic$places)
   # An explicit main = NULL draws no title, as in base graphics.
   if (missing(main)) main <- kmst_title(x)
-  draw_kmst(x, pic, if (is.null(pic$groups)) d, legend, pch, main, or_else(xlab, pic$xlab),
-            or_else(ylab, pic$ylab), asp,
+  draw_kmst(x, pic, if (is.null(pic$groups)) d, edge.col, lwd, legend, pch, main,
+            or_else(xlab, pic$xlab), or_else(ylab, pic$ylab), or_else(asp, pic$asp),
             any(c("xlim", "ylim") %in% names(match.call(expand.dots = FALSE)$...)), ...)
   invisible(pic$xy)
 }
@@ -38,22 +41,30 @@ lines.kmst <- function(x, y, d = NULL, col = NULL, lwd = NULL, groups = NULL, ..
   }
   lay <- kmst_layout(x, y, call)
   f <- line_groups(groups, x, call)
-  edges <- edge_picture(x, d, if (!is.null(f)) list(code = group_codes(f, x)), col, lwd, call)
-  draw_kmst_edges(x, lay$xy, edges$tier, edges$col, edges$lwd, ...)
+  edges <- edge_frame(x, lay, d, if (!is.null(f)) picture_groups(f, x), col, lwd,
+                      nrow(picture_places(x, lay$xy)$xy), call)
+  no_plot <- function() {
+    argument_error(paste0(
+      "lines() adds the edges of `x` to an open plot, but no plot is open: draw one first, ",
+      "with plot(x, y) or plot(y)"), call = call)
+  }
+  if (grDevices::dev.cur() == 1L) no_plot()
+  tryCatch(draw_kmst_edges(edges, ...), error = function(e) {
+    if (grepl("plot.new has not been called yet", conditionMessage(e), fixed = TRUE)) no_plot()
+    stop(e)
+  })
   invisible(lay$xy)
 }
 
-# The picture of the graph `g` as data, from the arguments of plot(): the
-# positions of the vertices `xy` with the axis labels `xlab` and `ylab`
-# (kmst_layout()), the colour of each vertex `vertex_col` and the groups
-# `groups` when `col` gives them (vertex_colours()), the vertex sizes
-# `sizes` (vertex_sizes()), the text at the vertices `labels` (NULL for
-# none) and the edges `edges` (edge_picture()).
-kmst_picture <- function(g, y, d, col, edge_col, lwd, cex, labels, call) {
-  lay <- kmst_layout(g, y, call)
-  vc <- vertex_colours(col, g, call)
-  sizes <- vertex_sizes(cex, g)
-  text <- vertex_labels(labels, g, call)
-  list(xy = lay$xy, xlab = lay$xlab, ylab = lay$ylab, vertex_col = vc$col, groups = vc$groups,
-       sizes = sizes, labels = text, edges = edge_picture(g, d, vc$groups, edge_col, lwd, call))
+# The legend's title for the groups that `col` gives, from the expression
+# the user wrote: a name as it is, the column of `data$column`, else none.
+groups_title <- function(expr) {
+  if (is.name(expr)) return(as.character(expr))
+  if (is.call(expr) && identical(expr[[1]], as.name("$")) && length(expr) == 3L) {
+    return(as.character(expr[[3]]))
+  }
+  if (is.call(expr) && identical(expr[[1]], as.name("[[")) && is.character(expr[[3]])) {
+    return(expr[[3]])
+  }
+  NULL
 }

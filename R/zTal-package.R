@@ -11,3 +11,7 @@
 #   plot-groups.R (groups and colours), plot-legend.R and plot-draw.R;
 # - shared by all: conditions.R (how to refuse, texts of messages) and
 #   dist-layout.R (positions in the dist layout).
+
+# Columns of the pictures' data frames named in ggplot2's aes() calls.
+utils::globalVariables(c("x", "y", "xend", "yend", "colour", "linewidth", "core_colour",
+                         "core_width", "fill", "point_size", "rim", "label"))

@@ -1,73 +1,74 @@
 # plot() and lines() of a "kmst" graph: what is drawn where, the layers and
 # the groups set apart, the legend, the title, and the refusals.
 
-# The edges that plot() and lines() drew, in drawing order: one entry per
-# call of segments() on the display list, with its colour and width.
-drawn_segments <- function(expr) {
-  rec <- recorded_plot(expr)
-  list(value = rec$value,
-       segments = lapply(primitive_calls(rec$calls, "C_segments"), function(cl) {
-         a <- cl[[2]]
-         list(x0 = a[[2]], y0 = a[[3]], x1 = a[[4]], y1 = a[[5]], col = a[[6]], lwd = a[[8]])
-       }))
+# The pieces of the edges that plot() drew: the first call of segments()
+# (the edges, in drawing order; the legend's samples come later).
+drawn_edges <- function(rec) {
+  a <- primitive_calls(rec$calls, "C_segments")[[1]][[2]]
+  data.frame(x0 = a[[2]], y0 = a[[3]], x1 = a[[4]], y1 = a[[5]],
+             col = rep_len(a[[6]], length(a[[2]])), lwd = rep_len(a[[8]], length(a[[2]])),
+             stringsAsFactors = FALSE)
+}
+# The discs or points that plot() drew: the points() call after the empty
+# frame (those of the legend come later).
+drawn_points <- function(rec) {
+  a <- primitive_calls(rec$calls, "C_plotXY")[[2]][[2]]
+  list(x = a[[2]]$x, y = a[[2]]$y, pch = a[[4]], col = a[[6]], bg = a[[7]], cex = a[[8]])
+}
+texts <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_text", 3)
+title_of <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_title", 2)
+window_of <- function(rec) primitive_calls(rec$calls, "C_plot_window")[[1]][[2]]
+# An edge as drawn, by its two ends (in either order).
+edge_key <- function(x0, y0, x1, y1) {
+  a <- paste(signif(x0, 12), signif(y0, 12))
+  b <- paste(signif(x1, 12), signif(y1, 12))
+  ifelse(a < b, paste(a, b), paste(b, a))
 }
 
 test_that("plot() draws the later layers, then the first layer on top, at the vertex positions", {
   g <- mst_edges(d_arrests, 3, layers = TRUE)
   layer <- attr(g, "layer")
-  res <- drawn_segments(plot(g, arrests, legend = FALSE))
+  rec <- recorded_plot(plot(g, arrests, legend = FALSE))
   pc <- unname(stats::prcomp(arrests)$x[, 1:2])
-  expect_equal(res$value, pc)
-  s <- res$segments
-  expect_length(s, 2L)
+  expect_equal(rec$value, pc)
+  s <- drawn_edges(rec)
   first <- layer == 1L
-  expect_equal(s[[1]]$x0, pc[g[!first, 1], 1])
-  expect_equal(s[[1]]$y1, pc[g[!first, 2], 2])
-  expect_identical(s[[1]]$col, "#E69F00")
-  expect_equal(s[[2]]$x0, pc[g[first, 1], 1])
-  expect_equal(s[[2]]$y1, pc[g[first, 2], 2])
-  expect_identical(s[[2]]$col, "#0072B2")
-  expect_identical(s[[2]]$lwd, 1.6)
+  later <- which(!first)
+  expect_identical(nrow(s), nrow(g))
+  expect_equal(s$x0, pc[g[c(later, which(first)), 1], 1])
+  expect_equal(s$y1, pc[g[c(later, which(first)), 2], 2])
+  expect_identical(s$col, rep(c("#E69F00", "#0072B2"), c(length(later), sum(first))))
+  expect_identical(s$lwd, rep(c(0.8, 1.6), c(length(later), sum(first))))
 
   # Without the recorded layer, the distances give the first layer; without
   # either, every edge is drawn alike.
   bare <- mst_edges(d_arrests, 3)
-  via_d <- drawn_segments(plot(bare, arrests, d = d_arrests, legend = FALSE))$segments
-  expect_identical(via_d, s)
-  alike <- drawn_segments(plot(bare, arrests, legend = FALSE))$segments
-  expect_length(alike, 1L)
-  expect_length(alike[[1]]$x0, nrow(bare))
-  expect_identical(alike[[1]]$lwd, 0.8)
+  via_d <- drawn_edges(recorded_plot(plot(bare, arrests, d = d_arrests, legend = FALSE)))
+  expect_identical(sort(edge_key(via_d$x0, via_d$y0, via_d$x1, via_d$y1)[via_d$lwd == 1.6]),
+                   sort(edge_key(pc[g[first, 1], 1], pc[g[first, 1], 2], pc[g[first, 2], 1],
+                                 pc[g[first, 2], 2])))
+  alike <- drawn_edges(recorded_plot(plot(bare, arrests, legend = FALSE)))
+  expect_identical(unique(alike$lwd), 0.8)
+  expect_identical(nrow(alike), nrow(bare))
 
   # The legend tells the two kinds of edge apart.
-  texts <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_text", 3)
   expect_true(all(c("first layer (the minimum spanning tree)", "layers 2 to 3") %in%
                     texts(plot(g, arrests))))
   expect_true("edges (layers not recorded)" %in% texts(plot(bare, arrests)))
   # A two-column layout is used as it is; a dist object by classical scaling.
   lay <- cbind(seq_len(50), (seq_len(50) %% 7))
-  expect_equal(drawn_segments(plot(g, lay))$value, unname(lay) + 0)
-  expect_equal(drawn_segments(plot(g, d_arrests))$value,
+  expect_equal(recorded_plot(plot(g, lay))$value, unname(lay) + 0)
+  expect_equal(recorded_plot(plot(g, d_arrests))$value,
                unname(stats::cmdscale(d_arrests, k = 2)))
   # lines() adds the same edges to an open plot.
-  added <- drawn_segments({
+  added <- recorded_plot({
     plot(lay, type = "n")
     lines(g, lay)
-  })$segments
-  expect_equal(added[[2]]$x0, lay[g[first, 1], 1])
-  expect_equal(added[[1]]$x1, lay[g[!first, 2], 1])
+  })
+  expect_identical(drawn_edges(added), drawn_edges(recorded_plot(plot(g, lay, legend = FALSE))))
 })
 
-# The vertices that plot() drew: the points() call after the empty frame
-# (those of the legend come later).
-drawn_points <- function(rec) {
-  a <- primitive_calls(rec$calls, "C_plotXY")[[2]][[2]]
-  list(x = a[[2]]$x, y = a[[2]]$y, pch = a[[4]], col = a[[6]], cex = a[[8]])
-}
-texts <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_text", 3)
-title_of <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_title", 2)
-
-test_that("plot() writes labels and titles the graph truthfully, main = NULL drawing none", {
+test_that("plot() writes labels and titles the graph truthfully, trees as trees", {
   g <- kmst(arrests, 3, layers = TRUE)
   expect_true(all(rownames(arrests) %in% texts(plot(g, arrests, labels = TRUE, legend = FALSE))))
   expect_true(all(c("a1", "a50") %in% texts(plot(g, arrests, labels = paste0("a", 1:50)))))
@@ -75,11 +76,12 @@ test_that("plot() writes labels and titles the graph truthfully, main = NULL dra
   expect_identical(title_of(plot(g, arrests, main = "mine")), "mine")
   cases <- list(
     list(g, "3-MST graph: 50 vertices, 147 edges"),
-    list(first_layers(g, 1), "1-MST graph: 50 vertices, 49 edges"),
+    list(first_layers(g, 1), "minimum spanning tree: 50 vertices, 49 edges"),
+    list(kmst(arrests), "minimum spanning tree: 50 vertices, 49 edges"),
     list(first_layers(g, 2), "2-MST graph: 50 vertices, 98 edges"),
-    # A later layer alone is not a minimum spanning tree.
-    list(one_layer(g, 2), "layer 2 of a k-MST graph: 50 vertices, 49 edges"),
-    list(one_layer(g, 3), "layer 3 of a k-MST graph: 50 vertices, 49 edges")
+    # A later layer alone is a spanning tree, not the minimum one.
+    list(one_layer(g, 2), "spanning tree, layer 2 of a k-MST graph: 50 vertices, 49 edges"),
+    list(one_layer(g, 3), "spanning tree, layer 3 of a k-MST graph: 50 vertices, 49 edges")
   )
   for (cs in cases) expect_identical(title_of(plot(cs[[1]], arrests)), cs[[2]])
 })
@@ -87,7 +89,7 @@ test_that("plot() writes labels and titles the graph truthfully, main = NULL dra
 test_that("plot() takes groups in every form that factor() takes, and colours as colours", {
   g <- kmst(arrests, 2)
   half <- rep(c("before", "after"), each = 25)
-  grey <- "#9A9A9A"
+  hollow <- "#FFFFFF"
   # Each form of `col`: the groups it stands for (NULL: colours as given).
   cases <- list(
     list(col = "red", groups = NULL),
@@ -105,80 +107,99 @@ test_that("plot() takes groups in every form that factor() takes, and colours as
   )
   for (cs in cases) {
     rec <- expect_silent(recorded_plot(plot(g, arrests, col = cs$col)))
-    drawn <- drawn_points(rec)$col
+    pts <- drawn_points(rec)
     legend_text <- primitive_args(rec$calls, "C_text", 3)
     info <- deparse(cs$col)[1]
     if (is.null(cs$groups)) {
-      expect_identical(drawn, cs$col, info = info)
+      expect_identical(rep_len(pts$col, 50), rep_len(cs$col, 50), info = info)
       next
     }
     f <- cs$groups
     known <- !is.na(f)
-    # One colour per group, distinct across groups; missing ones in grey.
-    expect_identical(drawn[!known], rep(grey, sum(!known)), info = info)
-    per_group <- tapply(drawn[known], f[known], unique)
+    # One disc per vertex, filled with its group's colour, distinct across
+    # groups and from the edges' colours; missing ones hollow.
+    fill <- pts$bg
+    expect_length(fill, 50L)
+    expect_identical(fill[!known], rep(hollow, sum(!known)), info = info)
+    per_group <- tapply(fill[known], f[known], unique)
     expect_true(all(lengths(per_group) == 1L), info = info)
-    expect_false(anyDuplicated(c(unlist(per_group), grey)) > 0, info = info)
+    expect_false(anyDuplicated(c(unlist(per_group), hollow, "#1A1A1A", "#C8C8C8")) > 0, info = info)
     expect_true(all(levels(f) %in% legend_text), info = info)
-    expect_identical("missing" %in% legend_text, any(!known), info = info)
+    expect_identical("no group (NA)" %in% legend_text, any(!known), info = info)
     expect_false("never" %in% legend_text, info = info)
   }
   # Twelve groups get twelve colours: none shared, so group 1 and group 9 differ.
-  twelve <- drawn_points(recorded_plot(plot(g, arrests, col = factor(rep(1:12, length.out = 50)))))$col
+  twelve <- drawn_points(recorded_plot(plot(g, arrests, col = factor(rep(1:12, length.out = 50)))))$bg
   expect_length(unique(twelve), 12L)
   expect_false(twelve[1] == twelve[9])
   # The earlier name of `col` still sets the vertex colours.
-  expect_identical(drawn_points(recorded_plot(plot(g, arrests, vertex.col = "red", col = half)))$col,
+  expect_identical(unique(drawn_points(recorded_plot(plot(g, arrests, vertex.col = "red", col = half)))$col),
                    "red")
+  # The legend of a partition has a title: the name of the groups.
+  legend_title <- function(rec) {
+    primitive_args(rec$calls, "C_text", 3)[1]
+  }
+  era <- half
+  expect_identical(legend_title(recorded_plot(plot(g, arrests, col = era))), "era")
+  frame <- data.frame(era = half)
+  expect_identical(legend_title(recorded_plot(plot(g, arrests, col = frame$era))), "era")
+  expect_identical(legend_title(recorded_plot(plot(g, arrests,
+                                                   col = stats::cutree(stats::hclust(d_arrests), 3)))),
+                   "groups")
 })
 
-test_that("plot() sets apart the edges that join two groups and counts them in the legend", {
+test_that("plot() draws within-group edges in their group's colour and the joining ones on top, counted", {
   g <- kmst(arrests, 3, layers = TRUE)
   set.seed(5)
   grp <- sample(c("a", "b", "c", NA), 50, replace = TRUE, prob = c(3, 3, 3, 1))
   a <- grp[g[, 1]]
   b <- grp[g[, 2]]
   joins <- !is.na(a) & !is.na(b) & a != b
+  within <- !is.na(a) & !is.na(b) & a == b
   rec <- recorded_plot(plot(g, arrests, col = grp))
-  s <- lapply(primitive_calls(rec$calls, "C_segments"), function(cl) cl[[2]])
-  # Two kinds of edge, the joining ones on top, wider and in their own colour
-  # (the legend's samples come after them).
-  edge_calls <- s[1:2]
-  expect_identical(sum(lengths(lapply(edge_calls, `[[`, 2))), nrow(g))
-  top <- edge_calls[[2]]
+  s <- drawn_edges(rec)
   pc <- unname(stats::prcomp(arrests)$x[, 1:2])
-  expect_equal(top[[2]], pc[g[joins, 1], 1])
-  expect_equal(top[[5]], pc[g[joins, 2], 2])
-  expect_equal(edge_calls[[1]][[2]], pc[g[!joins, 1], 1])
-  expect_gt(top[[8]], edge_calls[[1]][[8]])
-  expect_false(identical(top[[6]], edge_calls[[1]][[6]]))
+  expect_identical(nrow(s), nrow(g))
+  key <- edge_key(s$x0, s$y0, s$x1, s$y1)
+  want <- edge_key(pc[g[, 1], 1], pc[g[, 1], 2], pc[g[, 2], 1], pc[g[, 2], 2])
+  at <- match(want, key)
+  palette <- drawn_points(rec)$bg
+  # Within a group: the group's colour (that of its vertices); joining: one
+  # colour no group has, wider, drawn after every other edge.
+  expect_identical(s$col[at[within]], palette[g[within, 1]])
+  expect_identical(unique(s$col[at[joins]]), "#1A1A1A")
+  expect_false("#1A1A1A" %in% palette)
+  expect_gt(min(s$lwd[at[joins]]), max(s$lwd[at[!joins]]))
+  expect_gt(min(at[joins]), max(at[!joins]))
+  # An end without a group: neither.
+  expect_identical(unique(s$col[at[!joins & !within]]), "#C8C8C8")
   legend_text <- primitive_args(rec$calls, "C_text", 3)
-  expect_true(sprintf("%d edges join two groups", sum(joins)) %in% legend_text)
-  expect_true(sprintf("%d other edges", sum(!joins)) %in% legend_text)
+  expect_true(sprintf("%d of %d edges join two groups", sum(joins), nrow(g)) %in% legend_text)
 })
 
-test_that("lines() draws the edges as plot() draws them, groups set apart as plot() sets them", {
+test_that("lines() draws the edges as plot() draws them, groups as plot() takes them", {
   g <- kmst(arrests, 3, layers = TRUE)
   set.seed(5)
   grp <- sample(c("a", "b", "c", NA), 50, replace = TRUE, prob = c(3, 3, 3, 1))
   pc <- unname(stats::prcomp(arrests)$x[, 1:2])
-  edges_of <- function(res) res$segments[1:2]
-  by_plot <- edges_of(drawn_segments(plot(g, arrests, col = grp)))
-  over <- drawn_segments({
+  segs <- function(rec) primitive_calls(rec$calls, "C_segments")
+  by_plot <- recorded_plot(plot(g, arrests, col = grp, legend = FALSE))
+  over <- recorded_plot({
     plot(pc, type = "n")
     lines(g, pc, groups = grp)
   })
-  expect_identical(edges_of(over), by_plot)
-  # Over distinct values: groups per observation, a mixed vertex joining.
+  expect_identical(segs(over), segs(by_plot))
+  # Over distinct values: groups per observation, cores where some pairs join.
   set.seed(11)
   x <- matrix(rpois(240, 1.5), 120)
   h <- kmst(x, 2, distinct = TRUE)
-  by_obs <- ifelse(x[, 1] > 1, "high", "low")
-  xy <- drawn_segments(plot(h, x, col = by_obs))
-  expect_identical(drawn_segments({
+  by_obs <- rep(c("odd", "even"), 60)
+  xy <- recorded_plot(plot(h, x, col = by_obs, legend = FALSE))
+  expect_length(segs(xy), 2L)
+  expect_identical(segs(recorded_plot({
     plot(xy$value, type = "n")
     lines(h, x, groups = by_obs)
-  })$segments, xy$segments[1:2])
+  })), segs(xy))
 })
 
 test_that("the legend has a background and stands where it hides the fewest vertices", {
@@ -222,13 +243,13 @@ test_that("vertices are drawn larger at small n, never below a size one can see"
   size <- function(n) {
     set.seed(n)
     x <- matrix(rnorm(2 * n), n)
-    drawn_points(recorded_plot(plot(kmst(x, 1), x)))$cex
+    unique(drawn_points(recorded_plot(plot(kmst(x, 1), x)))$cex)
   }
   small <- size(30)
   large <- size(3000)
   expect_gt(small, large)
-  expect_gte(large, 0.45)
-  expect_identical(drawn_points(recorded_plot(plot(kmst(arrests), arrests, cex = 2)))$cex, 2)
+  expect_gte(large, 0.6)
+  expect_identical(unique(drawn_points(recorded_plot(plot(kmst(arrests), arrests, cex = 2)))$cex), 2)
 })
 
 # A graph over distinct values as kmst() marks it: the graph over the
@@ -243,6 +264,18 @@ distinct_graph <- function(x, k) {
   list(g = g, u = u, vertex = vertex)
 }
 
+# The averaged number of edges that join two groups, as the discrete-data
+# statistics average the graph over all ways of joining repeated values: an
+# edge between vertices i and j joins a random observation of each, the m
+# observations of a vertex are joined by m - 1 edges between random pairs.
+averaged_joins <- function(edges, counts) {
+  m <- rowSums(counts)
+  p <- counts / m
+  between <- sum(1 - rowSums(p[edges[, 1], , drop = FALSE] * p[edges[, 2], , drop = FALSE]))
+  inside <- sum(ifelse(m > 1, m - rowSums(counts^2) / m, 0))
+  c(count = between + inside, total = sum(m) - nrow(counts) + nrow(edges))
+}
+
 test_that("a graph over distinct values is drawn over them, sized by count, groups per observation", {
   set.seed(11)
   x <- matrix(rpois(240, 1.5), 120)
@@ -253,9 +286,10 @@ test_that("a graph over distinct values is drawn over them, sized by count, grou
   rec <- recorded_plot(plot(g, x))
   expect_equal(rec$value, unname(dg$u) + 0)
   pts <- drawn_points(rec)
-  # Larger counts, larger vertices.
+  # Larger counts, larger vertices; none a speck.
   expect_true(all(diff(pts$cex[order(counts)]) >= 0))
   expect_gt(max(pts$cex), min(pts$cex))
+  expect_gte(min(pts$cex), 0.8)
   legend_text <- primitive_args(rec$calls, "C_text", 3)
   expect_true(all(c("1 observation", sprintf("%d observations", max(counts))) %in% legend_text))
   expect_identical(title_of(plot(g, x)),
@@ -265,10 +299,6 @@ test_that("a graph over distinct values is drawn over them, sized by count, grou
   first <- match(seq_len(K), dg$vertex)
   expect_equal(recorded_plot(plot(g, stats::dist(x)))$value,
                unname(stats::cmdscale(stats::dist(x[first, ]), k = 2)))
-  expect_equal(recorded_plot({
-    plot(dg$u, type = "n")
-    lines(g, x)
-  })$value, rec$value)
 
   # Without repeated values the vertices are the observations in another
   # order: rows and colours given per observation follow them there.
@@ -282,22 +312,122 @@ test_that("a graph over distinct values is drawn over them, sized by count, grou
   rec_z <- recorded_plot(plot(h, z, col = shades))
   expect_equal(rec_z$value, unname(z[by_value, ]))
   expect_identical(drawn_points(rec_z)$col, shades[by_value])
+})
 
-  # Groups per observation: a vertex is in a group when all its observations
-  # are, "mixed" otherwise; an edge joins two groups when its ends' groups
-  # differ or an end is mixed.
-  grp <- ifelse(x[, 1] + x[, 2] > 3, "high", "low")
-  grp[x[, 1] == 0 & x[, 2] == 0] <- rep(c("high", "low"), length.out = sum(x[, 1] == 0 & x[, 2] == 0))
-  sets <- tapply(grp, factor(dg$vertex, levels = seq_len(K)), function(v) paste(sort(unique(v)), collapse = "+"))
-  mixed <- grepl("+", sets, fixed = TRUE)
-  joins <- sets[g[, 1]] != sets[g[, 2]] | mixed[g[, 1]] | mixed[g[, 2]]
-  rec <- recorded_plot(plot(g, x, col = grp))
-  legend_text <- primitive_args(rec$calls, "C_text", 3)
-  expect_true(all(c("high", "low", "mixed") %in% legend_text))
-  expect_true(sprintf("%d edges join two groups", sum(joins)) %in% legend_text)
-  cols <- drawn_points(rec)$col
-  expect_length(unique(cols[mixed]), 1L)
-  expect_false(any(cols[mixed][1] == cols[!mixed]))
+test_that("groups over distinct values: rings by share, edges by the share of pairs, the averaged count", {
+  set.seed(11)
+  x <- matrix(rpois(240, 1.5), 120)
+  g <- kmst(x, 2, distinct = TRUE)
+  K <- attr(g, "n")
+  for (G in 2:3) {
+    grp <- if (G == 2) ifelse(x[, 1] + x[, 2] > 3, "high", "low") else
+      c("p", "q", "r")[(seq_len(120) %% 3) + 1]
+    tab <- group_counts(g, grp)
+    rec <- recorded_plot(plot(g, x, col = grp))
+    legend_text <- primitive_args(rec$calls, "C_text", 3)
+    # Every group with observations is in the legend, none "mixed".
+    expect_true(all(colnames(tab) %in% legend_text))
+    expect_false("mixed" %in% legend_text)
+    # The count the averaged statistics take, from the counts and the edges.
+    want <- averaged_joins(as.matrix(g), tab)
+    expect_true(sprintf("%.1f of %d edges join two groups (averaged)", want[["count"]],
+                        as.integer(want[["total"]])) %in% legend_text, info = G)
+    # Each vertex: nested discs, one per group it has, whose rings' areas
+    # are its group counts.
+    pts <- drawn_points(rec)
+    at <- paste(pts$x, pts$y)
+    xy <- unname(rec$value)
+    for (v in c(1, K %/% 2, K)) {
+      here <- at == paste(xy[v, 1], xy[v, 2])
+      have <- tab[v, tab[v, ] > 0]
+      expect_identical(sum(here), length(have))
+      area <- pts$cex[here]^2
+      expect_equal(-diff(c(area, 0)) / area[1], unname(have) / sum(have))
+    }
+    # Each edge: a share of its pairs joins two groups; where that share is
+    # strictly between 0 and 1, a core whose width is in proportion to it.
+    segs <- primitive_calls(rec$calls, "C_segments")
+    p <- tab / rowSums(tab)
+    share <- 1 - rowSums(p[g[, 1], , drop = FALSE] * p[g[, 2], , drop = FALSE])
+    part <- share > 0 & share < 1
+    if (any(part)) {
+      core <- segs[[2]][[2]]
+      expect_length(core[[2]], sum(part))
+      joining <- drawn_edges(rec)
+      full <- unique(joining$lwd[joining$col == "#1A1A1A"])
+      key <- edge_key(core[[2]], core[[3]], core[[4]], core[[5]])
+      want_key <- edge_key(xy[g[part, 1], 1], xy[g[part, 1], 2], xy[g[part, 2], 1], xy[g[part, 2], 2])
+      expect_equal(core[[8]][match(want_key, key)], pmax(0.3, share[part] * full))
+    }
+  }
+})
+
+test_that("the averaged count in the legend is gTests' own, from its averaged statistics", {
+  skip_if_not_installed("gTests")
+  y <- as.numeric(datasets::discoveries)
+  era <- ifelse(seq_along(y) <= 73, "1860-1932", "1933-1959")
+  g <- kmst(y, 3, distinct = TRUE)
+  tab <- group_counts(g, era)
+  r <- gTests:::getR1R2_discrete(as.matrix(g), tab)
+  total <- length(y) - attr(g, "n") + nrow(g)
+  legend_text <- texts(plot(g, y, col = era))
+  expect_true(sprintf("%.1f of %d edges join two groups (averaged)", total - r$R1_a - r$R2_a,
+                      total) %in% legend_text)
+  expect_true(all(c("1860-1932", "1933-1959") %in% legend_text))
+})
+
+test_that("one-dimensional data are drawn as arcs whose heights are the edges' lengths", {
+  y <- as.numeric(datasets::discoveries)
+  spread <- y + seq_along(y) / 1000
+  for (case in list(list(kmst(y, 3, distinct = TRUE), y), list(kmst(spread, 3, layers = TRUE), spread))) {
+    g <- case[[1]]
+    rec <- recorded_plot(plot(g, case[[2]], legend = FALSE))
+    s <- drawn_edges(rec)
+    pieces <- 16L
+    expect_identical(nrow(s), pieces * nrow(g))
+    # Each edge one arc: the pieces join up, from one end to the other, and
+    # the highest point is the edge's length above the value axis.
+    arc <- split(s, rep(seq_len(nrow(g)), each = pieces))
+    xy <- unname(rec$value)
+    ends <- t(vapply(arc, function(a) c(a$x0[1], a$x1[pieces], max(a$y0, a$y1)), numeric(3)))
+    expect_true(all(vapply(arc, function(a) all(a$x1[-pieces] == a$x0[-1]), NA)))
+    expect_equal(abs(ends[, 2] - ends[, 1]), ends[, 3])
+    expect_true(all(xy[, 2] == 0))
+    # No two edges are drawn over each other.
+    expect_false(anyDuplicated(paste(ends[, 1], ends[, 2])) > 0)
+    expect_true(is.na(window_of(rec)[[5]]))
+  }
+})
+
+test_that("a layout keeps its own aspect; the data's own units are drawn at aspect 1", {
+  g <- kmst(arrests, 2, layers = TRUE)
+  years <- cbind(year = 1901:1950, count = (1:50) %% 7)
+  expect_true(is.na(window_of(recorded_plot(plot(g, years)))[[5]]))
+  expect_identical(window_of(recorded_plot(plot(g, arrests)))[[5]], 1)
+  expect_identical(window_of(recorded_plot(plot(g, d_arrests)))[[5]], 1)
+  two <- arrests[, 1:2]
+  expect_identical(window_of(recorded_plot(plot(kmst(two, 2, ties = "fixed"), two)))[[5]], 1)
+  expect_identical(window_of(recorded_plot(plot(g, years, asp = 1)))[[5]], 1)
+})
+
+test_that("coinciding vertices of a graph over observations are drawn once, sized, and said once", {
+  x <- cbind(c(1, 1, 1, 2, 3, 3, 4, 5), c(0, 0, 0, 1, 1, 1, 0, 2))
+  g <- kmst(x, 2, ties = "fixed")
+  msgs <- character()
+  rec <- withCallingHandlers(recorded_plot(plot(g, x)),
+                             zTal_coinciding_message = function(m) {
+                               msgs <<- c(msgs, conditionMessage(m))
+                               invokeRestart("muffleMessage")
+                             })
+  expect_length(msgs, 1L)
+  expect_match(msgs, "5 of the 8 vertices coincide with another at 2 places", fixed = TRUE)
+  expect_match(msgs, "kmst(x, k, distinct = TRUE)", fixed = TRUE)
+  pts <- drawn_points(rec)
+  expect_length(pts$x, 5L)
+  count <- c(3, 1, 2, 1, 1)
+  expect_equal(pts$cex^2 / min(pts$cex^2), count)
+  expect_true(all(c("1 observation", "3 observations") %in% primitive_args(rec$calls, "C_text", 3)))
+  expect_silent(recorded_plot(plot(kmst(arrests, 2), arrests)))
 })
 
 test_that("plot() and lines() draw over the site scores of vegan's ordinations", {
@@ -313,12 +443,12 @@ test_that("plot() and lines() draw over the site scores of vegan's ordinations",
     expect_identical(primitive_args(rec$calls, "C_title", 4), colnames(sites)[1])
     expect_identical(primitive_args(rec$calls, "C_title", 5), colnames(sites)[2])
   }
-  added <- drawn_segments({
+  added <- recorded_plot({
     shown <- vegan::ordiplot(pca, display = "sites")
     lines(g, shown)
   })
   expect_equal(added$value, unname(vegan::scores(pca, display = "sites")[, 1:2]))
-  expect_length(added$segments, 2L)
+  expect_identical(nrow(drawn_edges(added)), nrow(g))
 })
 
 test_that("plot() and lines() refuse, from the user's call, what they cannot draw", {

@@ -1,0 +1,104 @@
+# ggplot2's autoplot() and fortify() of a "kmst" graph, methods registered
+# for ggplot2's generics when ggplot2 is loaded.  They draw the picture that
+# plot() draws (kmst_picture(): the same layout, groups, shares and counts)
+# from plain layers, segments and points, which users can theme, facet by
+# layer and add to.
+
+# The data-frame form of one part of a picture: its edges (one row per piece
+# drawn), its vertices (one row each) or its discs (one row per disc drawn).
+picture_frame <- function(pic, g, part) {
+  if (part == "edges") return(pic$edges)
+  if (part == "discs") return(pic$discs)
+  n <- attr(g, "n")
+  out <- data.frame(vertex = seq_len(n), x = pic$xy[, 1], y = pic$xy[, 2],
+                    count = or_else(attr(g, "counts"), rep.int(1L, n)),
+                    place = pic$places$place, stringsAsFactors = FALSE)
+  if (!is.null(pic$groups)) {
+    tab <- pic$groups$table
+    pure <- pure_groups(tab)
+    G <- length(pic$groups$levels)
+    out$group <- ifelse(pure > 0L, pic$groups$levels[pmax(1L, pure)],
+                        ifelse(tab[, G + 1L] == rowSums(tab), NA_character_, "several"))
+  }
+  labels <- attr(g, "labels")
+  if (!is.null(labels)) out$label <- labels
+  out
+}
+
+# The parts of fortify(), for its refusal.
+picture_parts <- c("edges", "vertices", "discs")
+
+fortify.kmst <- function(model, data, col = NULL, d = NULL, part = "edges", ...) {
+  call <- method_call()
+  validate_kmst(model, "model", call, needs = "k")
+  if (missing(data)) {
+    argument_error(paste0(
+      "fortify() of a \"kmst\" graph needs the positions of its vertices: fortify(g, y), ",
+      "with y as in plot(g, y)"), call = call)
+  }
+  if (!(is.character(part) && length(part) == 1L && part %in% picture_parts)) {
+    argument_error(sprintf("`part` must be one of %s, not %s",
+                           paste0("\"", picture_parts, "\"", collapse = ", "), describe(part)),
+                   call = call)
+  }
+  pic <- kmst_picture(model, data, d, col, call = call)
+  picture_frame(pic, model, part)
+}
+
+autoplot.kmst <- function(object, y, col = NULL, d = NULL, edge.col = NULL, lwd = NULL,
+                          cex = NULL, labels = FALSE, legend = TRUE, ...) {
+  call <- method_call()
+  validate_kmst(object, "object", call, needs = "k")
+  if (missing(y)) {
+    argument_error(paste0(
+      "autoplot() of a \"kmst\" graph needs the positions of its vertices: autoplot(g, y), ",
+      "with y as in plot(g, y)"), call = call)
+  }
+  pic <- kmst_picture(object, y, d, col, edge.col, lwd, cex, labels, call,
+                      group_title = groups_title(substitute(col)))
+  show_legend <- !is.null(check_legend(legend, call))
+  coinciding_message(object, pic$places)
+  edges <- picture_frame(pic, object, "edges")
+  discs <- picture_frame(pic, object, "discs")
+  leg <- picture_legend(pic, object)$entries
+  # Base graphics widths (1/96 inch) and symbol sizes (cex of 12 points) in
+  # ggplot2's units (mm).
+  pt <- 72.27 / 25.4
+  edges$linewidth <- edges$lwd / pt
+  edges$core_width <- edges$core / pt
+  discs$point_size <- discs$size * 12 / pt * 0.75
+  grouped <- !is.null(pic$groups)
+  discs$rim <- if (grouped) ifelse(discs$fill == missing_fill, "#4D4D4D", "#FFFFFF") else discs$fill
+  lines <- leg[leg$role == "edges", , drop = FALSE]
+  fills <- leg[leg$role == "group", , drop = FALSE]
+  guide <- if (show_legend) "legend" else "none"
+  p <- ggplot2::ggplot() +
+    ggplot2::geom_segment(ggplot2::aes(x = x, y = y, xend = xend, yend = yend, colour = colour,
+                                       linewidth = linewidth),
+                          data = edges, lineend = "round")
+  cored <- edges[edges$core > 0, , drop = FALSE]
+  if (nrow(cored)) {
+    p <- p + ggplot2::geom_segment(ggplot2::aes(x = x, y = y, xend = xend, yend = yend,
+                                                colour = core_colour, linewidth = core_width),
+                                   data = cored, lineend = "round")
+  }
+  p <- p + ggplot2::geom_point(ggplot2::aes(x = x, y = y, fill = fill, size = point_size,
+                                            colour = rim),
+                               data = discs, shape = 21, stroke = 0.3,
+                               show.legend = c(fill = TRUE, colour = FALSE, size = FALSE)) +
+    ggplot2::scale_colour_identity(name = "edges", guide = guide, breaks = lines$line,
+                                   labels = lines$text) +
+    ggplot2::scale_fill_identity(name = or_else(pic$groups$title, "vertices"),
+                                 guide = if (grouped) guide else "none",
+                                 breaks = fills$fill, labels = fills$text) +
+    ggplot2::scale_linewidth_identity() + ggplot2::scale_size_identity() +
+    ggplot2::labs(title = kmst_title(object), x = pic$xlab, y = pic$ylab)
+  if (!is.null(pic$labels)) {
+    p <- p + ggplot2::geom_text(ggplot2::aes(x = x, y = y, label = label),
+                                data = data.frame(x = pic$xy[, 1], y = pic$xy[, 2],
+                                                  label = pic$labels),
+                                vjust = -0.8, size = 2.5)
+  }
+  if (isTRUE(pic$asp == 1)) p <- p + ggplot2::coord_fixed()
+  p
+}

@@ -1,0 +1,248 @@
+# The picture of a "kmst" graph as data, computed once and drawn by two
+# renderers: plot() and lines() in base graphics (plot-draw.R) and autoplot()
+# in ggplot2 (autoplot.R).  A picture holds
+# - the places where vertices are drawn: vertices whose positions coincide
+#   (repeated rows of a graph over observations) share one place, drawn once
+#   with its size by the number of observations there;
+# - the groups of the observations at each vertex, as a table of counts, and
+#   the discs that show them: at each place nested discs, one per group,
+#   whose rings have areas in proportion to the group's observations;
+# - for each edge the share of its observation pairs that join two groups:
+#   an edge between vertices i and j stands for a pair of one observation of
+#   i and one of j, taken at random (as the averaged discrete statistics
+#   take it), so the share is 1 - sum over groups of p_ig p_jg for the
+#   group shares p at the two ends; on a graph over observations it is 0 or
+#   1;
+# - the averaged number of edges that join two groups, what the edge-count
+#   statistics count: the shares summed over the edges, plus, inside each
+#   vertex of m observations, its m - 1 edges between random pairs of them.
+
+# The picture of `g` from the arguments of plot(): see the head of this file.
+# `col` gives colours or groups (vertex_colours()), `edge_col` and `lwd` the
+# edges' colours and widths, `group_title` the legend's title for groups.
+kmst_picture <- function(g, y, d = NULL, col = NULL, edge_col = NULL, lwd = NULL, cex = NULL,
+                         labels = FALSE, call, group_title = NULL) {
+  lay <- kmst_layout(g, y, call)
+  vc <- vertex_colours(col, g, call)
+  groups <- vc$groups
+  if (!is.null(groups)) groups$title <- or_else(group_title, "groups")
+  places <- picture_places(g, lay$xy)
+  edges <- edge_frame(g, lay, d, groups, edge_col, lwd, nrow(places$xy), call)
+  discs <- disc_frame(g, places, groups, vc$col, cex)
+  list(xy = lay$xy, arcs = lay$arcs, xlab = lay$xlab, ylab = lay$ylab, asp = lay$asp,
+       groups = groups, places = places, edges = edges, discs = discs,
+       labels = vertex_labels(labels, g, call),
+       joining = if (!is.null(groups)) joining_count(g, groups$table, edges))
+}
+
+# The places where the vertices are drawn: `place`, the place of each vertex;
+# `xy`, the position of each place; `count`, the number of observations there
+# (a vertex of a graph over distinct values stands for its count).
+picture_places <- function(g, xy) {
+  key <- paste(xy[, 1], xy[, 2], sep = "\r")
+  first <- !duplicated(key)
+  place <- match(key, key[first])
+  counts <- or_else(attr(g, "counts"), rep.int(1L, nrow(xy)))
+  list(place = place, xy = xy[first, , drop = FALSE],
+       count = as.vector(rowsum(as.numeric(counts), place, reorder = FALSE)))
+}
+
+# The observations of each group at each vertex: a K-by-(G + 1) matrix of
+# counts, the last column for the observations without a group.
+group_table <- function(f, g) {
+  K <- attr(g, "n")
+  vertex <- or_else(attr(g, "vertex"), seq_len(K))
+  code <- as.integer(f)
+  code[is.na(code)] <- nlevels(f) + 1L
+  out <- matrix(tabulate((code - 1L) * K + vertex, K * (nlevels(f) + 1L)), K)
+  dimnames(out) <- list(NULL, c(levels(f), NA))
+  out
+}
+
+# The share of the observation pairs of each edge that join two groups (both
+# observations with a group, the groups different).
+joining_shares <- function(g, tab) {
+  G <- ncol(tab) - 1L
+  p <- tab / rowSums(tab)
+  a <- p[g[, 1], seq_len(G), drop = FALSE]
+  b <- p[g[, 2], seq_len(G), drop = FALSE]
+  # Clamped at 0: rounding can leave -1e-17 where the two ends agree.
+  pmax(0, rowSums(a) * rowSums(b) - rowSums(a * b))
+}
+
+# The averaged number of edges that join two groups: `drawn`, over the
+# graph's edges; `inside`, over the m - 1 edges that join the m observations
+# of each vertex (each a random pair of them); `total`, the number of edges
+# of the graph over the observations that they average (n - K plus the
+# graph's edges).  Whole numbers on a graph over observations.
+joining_count <- function(g, tab, edges) {
+  G <- ncol(tab) - 1L
+  known <- tab[, seq_len(G), drop = FALSE]
+  m <- rowSums(tab)
+  pairs_apart <- (rowSums(known)^2 - rowSums(known^2)) / 2
+  inside <- ifelse(m > 1, (m - 1) * pairs_apart / (m * (m - 1) / 2), 0)
+  share <- edges$share[edges$piece == 1L]
+  list(drawn = sum(share), inside = sum(inside), total = sum(m) - nrow(tab) + length(share),
+       count = sum(share) + sum(inside), averaged = any(m > 1))
+}
+
+# The kinds of edge in a picture with groups, and without (by layer).
+edge_kinds <- c("within a group", "joins two groups", "joins two groups for a share of pairs",
+                "at an observation without a group")
+layer_kinds <- c("first layer", "later layers", "layers not recorded")
+
+# The edges of a picture, one row per piece drawn (one per edge, or the
+# pieces of its arc over a one-dimensional layout): the edge, its ends and
+# layer, the piece's ends, the share of its pairs that join two groups (NA
+# without groups), its kind, colour and width, and the width of its core in
+# the joining colour (0 for none).  `n_places` sets the default widths.
+edge_frame <- function(g, lay, d, groups, edge_col, lwd, n_places, call) {
+  m <- nrow(g)
+  from <- g[, 1]
+  to <- g[, 2]
+  layer <- or_else(kmst_layer(g), rep(NA_integer_, m))
+  core <- numeric(m)
+  core_colour <- rep(NA_character_, m)
+  if (is.null(groups)) {
+    tier <- edge_tiers(g, d, call)
+    layer <- ifelse(is.na(layer) & tier %in% 1L, 1L, layer)
+    kind <- factor(layer_kinds[ifelse(is.na(tier), 3L, tier)], layer_kinds)
+    col <- rep_len(or_else(edge_col, c("#0072B2", "#E69F00")), 2L)
+    width <- rep_len(or_else(lwd, c(1.6, 0.8)), 2L)
+    colour <- ifelse(is.na(tier), col[1], col[tier])
+    lwd_e <- ifelse(is.na(tier), width[2], width[tier])
+    share <- rep(NA_real_, m)
+    order_key <- ifelse(is.na(tier), 2L, 3L - tier)
+  } else {
+    tab <- groups$table
+    share <- joining_shares(g, tab)
+    G <- ncol(tab) - 1L
+    pure <- pure_groups(tab)
+    within <- share == 0 & pure[from] > 0L & pure[from] == pure[to]
+    k <- ifelse(within, 1L, ifelse(share >= 1, 2L, ifelse(share > 0, 3L, 4L)))
+    kind <- factor(edge_kinds[k], edge_kinds)
+    col <- rep_len(or_else(edge_col, c(joining_colour, other_colour)), 2L)
+    width <- rep_len(or_else(lwd, c(joining_width(n_places), 0.9)), 2L)
+    colour <- ifelse(within, groups$col[pmax(1L, pure[from])], ifelse(k == 2L, col[1], col[2]))
+    # A share of the pairs: a core in the joining colour, its width that
+    # share of a joining edge's, inside a wider casing that a joining edge
+    # has not.
+    lwd_e <- c(width[2], width[1], width[1] + 2.2, width[2])[k]
+    core <- ifelse(k == 3L, pmax(0.3, share * width[1]), 0)
+    core_colour[k == 3L] <- col[1]
+    # Within-group edges below, those with an end without a group next, then
+    # the partly joining ones, the joining ones on top.
+    order_key <- c(1L, 4L, 3L, 2L)[k]
+  }
+  out <- data.frame(edge = seq_len(m), from = from, to = to, layer = layer,
+                    share = share, kind = kind, colour = colour, lwd = lwd_e, core = core,
+                    core_colour = core_colour,
+                    stringsAsFactors = FALSE)
+  if (!is.null(attr(g, "weight"))) out$length <- attr(g, "weight")
+  out <- out[order(order_key, seq_len(m)), , drop = FALSE]
+  pieces <- edge_pieces(lay$xy[out$from, , drop = FALSE], lay$xy[out$to, , drop = FALSE], lay$arcs)
+  out <- out[rep(seq_len(nrow(out)), each = pieces$per_edge), , drop = FALSE]
+  out$piece <- rep_len(seq_len(pieces$per_edge), nrow(out))
+  out$x <- pieces$x
+  out$y <- pieces$y
+  out$xend <- pieces$xend
+  out$yend <- pieces$yend
+  rownames(out) <- NULL
+  out
+}
+
+# The pieces of the edges from `a` to `b` (rows of positions): straight, or
+# over a one-dimensional layout an arc above the value axis whose height is
+# the edge's length along it, in `per_edge` pieces.
+edge_pieces <- function(a, b, arcs, per_edge = 16L) {
+  if (!arcs) {
+    return(list(per_edge = 1L, x = a[, 1], y = a[, 2], xend = b[, 1], yend = b[, 2]))
+  }
+  t <- seq(pi, 0, length.out = per_edge + 1L)
+  mid <- (a[, 1] + b[, 1]) / 2
+  half <- (b[, 1] - a[, 1]) / 2
+  height <- abs(b[, 1] - a[, 1])
+  px <- outer(half, cos(t)) + mid
+  py <- outer(height, sin(t))
+  # The arc of an edge from a to b runs from a (t = pi) to b (t = 0).
+  s <- seq_len(per_edge)
+  list(per_edge = per_edge, x = as.vector(t(px[, s, drop = FALSE])),
+       y = as.vector(t(py[, s, drop = FALSE])), xend = as.vector(t(px[, s + 1L, drop = FALSE])),
+       yend = as.vector(t(py[, s + 1L, drop = FALSE])))
+}
+
+# The group of each vertex when all its observations are in one group (its
+# number), 0 otherwise (observations in several groups, or without one).
+pure_groups <- function(tab) {
+  G <- ncol(tab) - 1L
+  m <- rowSums(tab)
+  if (!G) return(integer(length(m)))
+  top <- max.col(tab[, seq_len(G), drop = FALSE], ties.method = "first")
+  ifelse(tab[cbind(seq_along(m), top)] == m, top, 0L)
+}
+
+# The discs of a picture, one row per disc, drawn in row order: at each place
+# without groups one disc in its vertex's colour; with groups nested discs,
+# the first group's outermost, each disc's area in proportion to the
+# observations of its group and of the groups after it, so that the ring of
+# each group shows its share (observations without a group innermost, hollow).
+# `size` is the size of the disc (cex), `count` the observations of its ring.
+disc_frame <- function(g, places, groups, vertex_col, cex) {
+  P <- nrow(places$xy)
+  size <- place_sizes(places$count, cex, P)
+  first_vertex <- match(seq_len(P), places$place)
+  if (is.null(groups)) {
+    fill <- rep_len(vertex_col, attr(g, "n"))[first_vertex]
+    return(data.frame(place = seq_len(P), x = places$xy[, 1], y = places$xy[, 2],
+                      group = NA_character_, count = places$count, size = size,
+                      fill = fill, stringsAsFactors = FALSE))
+  }
+  tab <- rowsum(groups$table, places$place, reorder = FALSE)
+  G <- ncol(tab) - 1L
+  # Observations of each ring and of the rings inside it.
+  inner <- t(apply(tab, 1, function(r) rev(cumsum(rev(r)))))
+  if (G + 1L == 1L) inner <- t(inner)
+  keep <- tab > 0
+  at <- which(keep, arr.ind = TRUE)
+  at <- at[order(at[, 1], at[, 2]), , drop = FALSE]
+  p <- at[, 1]
+  j <- at[, 2]
+  total <- places$count[p]
+  data.frame(place = p, x = places$xy[p, 1], y = places$xy[p, 2],
+             group = c(groups$levels, NA)[j], count = tab[at], size = size[p] * sqrt(inner[at] / total),
+             fill = c(groups$col, missing_fill)[j], stringsAsFactors = FALSE)
+}
+
+# Disc sizes (cex) of places with `count` observations: at one observation
+# each, one size that shrinks as the number of places grows, down to a floor
+# at which a coloured disc is still seen; with counts, the area grows with
+# the count, the largest at most 3.2 and none below 0.8 (or `cex`).
+place_sizes <- function(count, cex, P) {
+  one <- or_else(cex, min(1.2, max(0.6, 3.6 / P^(1 / 3))))
+  size <- one * sqrt(count)
+  if (max(size) > 3.2) size <- pmax(min(one, 0.8), 3.2 * sqrt(count / max(count)))
+  rep_len(size, length(count))
+}
+
+# The width of the edges that join two groups: thinner at large n, where
+# many edges join two groups.
+joining_width <- function(n) max(1.2, min(2.2, 2.2 * (300 / n)^0.25))
+
+# How many observations coincide with another in the picture of a graph over
+# observations, said once per picture: their edges of length 0 cannot be
+# seen, and the graph over the distinct values shows them.
+coinciding_message <- function(g, places) {
+  n <- attr(g, "n")
+  P <- nrow(places$xy)
+  if (P == n || is_distinct_kmst(g)) return(invisible(NULL))
+  shared <- sum(places$count[places$count > 1])
+  message(structure(class = c("zTal_coinciding_message", "message", "condition"),
+                    list(message = sprintf(paste0(
+                      "%d of the %d vertices coincide with another at %d place%s, each drawn once ",
+                      "with its size by the number of vertices there; the edges between them have ",
+                      "length 0 and cannot be seen: kmst(x, k, distinct = TRUE) builds the graph ",
+                      "over the distinct values, which the discrete-data tests take\n"),
+                      shared, n, sum(places$count > 1), if (sum(places$count > 1) == 1L) "" else "s"),
+                      call = NULL)))
+  invisible(NULL)
+}
