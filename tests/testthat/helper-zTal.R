@@ -86,6 +86,9 @@ primitive_args <- function(calls, name, i) {
   unlist(lapply(primitive_calls(calls, name), function(cl) cl[[2]][[i]]))
 }
 
+# The texts that `expr` writes (titles, labels, the legend), in drawing order.
+texts <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_text", 3)
+
 # A table of refusals: each case is a quoted call and the message it must
 # raise, from that very call (the user's), not from a function inside.
 expect_refusals <- function(cases, env = parent.frame()) {

@@ -15,7 +15,6 @@ drawn_points <- function(rec) {
   a <- primitive_calls(rec$calls, "C_plotXY")[[2]][[2]]
   list(x = a[[2]]$x, y = a[[2]]$y, pch = a[[4]], col = a[[6]], bg = a[[7]], cex = a[[8]])
 }
-texts <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_text", 3)
 title_of <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_title", 2)
 window_of <- function(rec) primitive_calls(rec$calls, "C_plot_window")[[1]][[2]]
 # An edge as drawn, by its two ends (in either order).
@@ -379,7 +378,7 @@ test_that("the averaged count in the legend is gTests' own, from its averaged st
 test_that("one-dimensional data are drawn as arcs whose heights are the edges' lengths", {
   y <- as.numeric(datasets::discoveries)
   spread <- y + seq_along(y) / 1000
-  for (case in list(list(kmst(y, 3, distinct = TRUE), y), list(kmst(spread, 3, layers = TRUE), spread))) {
+  for (case in list(list(kmst(y, 3, distinct = TRUE), y), list(kmst(spread, 3, layers = TRUE, ties = "fixed"), spread))) {
     g <- case[[1]]
     rec <- recorded_plot(plot(g, case[[2]], legend = FALSE))
     s <- drawn_edges(rec)
@@ -516,4 +515,59 @@ test_that("plot() and lines() refuse, from the user's call, what they cannot dra
                    paste0("`y` is an object of class \"metaMDS\", whose site scores vegan::scores() ",
                           "reads, but the vegan package is not installed: install.packages(\"vegan\"), ",
                           "or give the positions as a two-column matrix"))
+})
+
+test_that("plot arguments given per vertex where they are per observation are refused by name", {
+  set.seed(3)
+  x <- matrix(sample(0:2, 400, replace = TRUE), 200)
+  gd <- kmst(x, 2, distinct = TRUE)
+  K <- attr(gd, "n")
+  three <- kmst(rep(1:3, c(50, 80, 70)), 1, distinct = TRUE)
+  y3 <- rep(1:3, c(50, 80, 70))
+  g <- kmst(arrests, 2)
+  loose <- g
+  attr(loose, "dim") <- NULL
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  cases <- list(
+    list(quote(plot(three, y3, col = c("lo", "mid", "hi"))), paste0(
+      "`col` gives groups one value per observation (200), not per vertex (3): the vertices ",
+      "of a graph over distinct values may hold observations of several groups; give the ",
+      "group of each observation, or colours")),
+    list(quote(plot(gd, x, col = stats::runif(200))), paste0(
+      "`col` with one number per observation gives groups, which must be whole numbers, not ",
+      "a numeric vector of length 200; cut() a measurement into groups, or give colours")),
+    list(quote(plot(gd, x, col = c("red", "blue"))), sprintf(paste0(
+      "`col` gives the colours of the vertices (one colour or one per vertex, %d, or one per ",
+      "observation, 200) or the observations' groups (one value per observation, 200), not ",
+      "c(\"red\", \"blue\"); the colours of the edges are `edge.col`"), K)),
+    list(quote(plot(g, arrests, col = "lo")), paste0(
+      "`col` gives the colours of the vertices (one colour or one per vertex, 50) or their ",
+      "groups (one value per vertex, 50), not \"lo\"; the colours of the edges are `edge.col`")),
+    list(quote(lines(gd, x, groups = rep(1:2, length.out = K))), sprintf(paste0(
+      "`groups` must give the group of each observation (200) as a factor, character, logical ",
+      "or whole-number vector, not a numeric vector of length %d"), K)),
+    list(quote(loose[1, 1] <- 2L), paste0(
+      "`x` is a \"kmst\" graph that is not a matrix of two columns but a numeric vector of ",
+      "length 196; build it again from the data, e.g. mst_edges(d, k, layers = TRUE) or ",
+      "kmst(x, k, layers = TRUE), or use as.matrix(x) for the bare edge matrix"))
+  )
+  for (cs in cases) {
+    err <- tryCatch(eval(cs[[1]]), error = function(e) e)
+    expect_identical(conditionMessage(err), cs[[2]], info = deparse(cs[[1]]))
+    # From the user's call, not from a function inside.
+    expect_false(is.null(conditionCall(err)), info = deparse(cs[[1]]))
+    expect_true(deparse(conditionCall(err)[[1]]) %in% c("plot", "lines", "[<-", "`[<-`"),
+                info = deparse(cs[[1]]))
+  }
+  grDevices::dev.off()
+  on.exit()
+  # lines() with no plot open.
+  if (grDevices::dev.cur() == 1L) {
+    err <- tryCatch(lines(g, arrests), error = function(e) e)
+    expect_identical(conditionMessage(err), paste0(
+      "lines() adds the edges of `x` to an open plot, but no plot is open: draw one first, ",
+      "with plot(x, y) or plot(y)"))
+    expect_identical(conditionCall(err), quote(lines(g, arrests)))
+  }
 })
