@@ -23,7 +23,7 @@
 kmst_picture <- function(g, y, d = NULL, col = NULL, edge_col = NULL, lwd = NULL, cex = NULL,
                          labels = FALSE, call, group_title = NULL) {
   lay <- kmst_layout(g, y, call)
-  vc <- vertex_colours(col, g, call)
+  vc <- vertex_colours(or_else(col, "grey25"), g, call)
   groups <- vc$groups
   if (!is.null(groups)) groups$title <- or_else(group_title, "groups")
   places <- picture_places(g, lay$xy)
@@ -140,9 +140,12 @@ edge_frame <- function(g, lay, d, groups, edge_col, lwd, n_places, call) {
                     stringsAsFactors = FALSE)
   if (!is.null(attr(g, "weight"))) out$length <- attr(g, "weight")
   out <- out[order(order_key, seq_len(m)), , drop = FALSE]
-  pieces <- edge_pieces(lay$xy[out$from, , drop = FALSE], lay$xy[out$to, , drop = FALSE], lay$arcs)
-  out <- out[rep(seq_len(nrow(out)), each = pieces$per_edge), , drop = FALSE]
-  out$piece <- rep_len(seq_len(pieces$per_edge), nrow(out))
+  a <- lay$xy[out$from, , drop = FALSE]
+  b <- lay$xy[out$to, , drop = FALSE]
+  bent <- if (lay$arcs) rep(TRUE, nrow(out)) else passes_over(a, b, unique(lay$xy))
+  pieces <- edge_pieces(a, b, lay$arcs, bent)
+  out <- out[pieces$edge, , drop = FALSE]
+  out$piece <- pieces$piece
   out$x <- pieces$x
   out$y <- pieces$y
   out$xend <- pieces$xend
@@ -151,24 +154,75 @@ edge_frame <- function(g, lay, d, groups, edge_col, lwd, n_places, call) {
   out
 }
 
-# The pieces of the edges from `a` to `b` (rows of positions): straight, or
-# over a one-dimensional layout an arc above the value axis whose height is
-# the edge's length along it, in `per_edge` pieces.
-edge_pieces <- function(a, b, arcs, per_edge = 16L) {
-  if (!arcs) {
-    return(list(per_edge = 1L, x = a[, 1], y = a[, 2], xend = b[, 1], yend = b[, 2]))
+# The pieces of the edges from `a` to `b` (rows of positions): `edge`, the
+# row of each piece's edge, `piece`, its number along the edge, and its
+# ends.  An edge is one straight piece, or, where `bent`, a curve of
+# `per_edge` pieces: over a one-dimensional layout an arc above the value
+# axis whose height is the edge's length along it; otherwise a gentle bow to
+# the left of its direction, as deep as a tenth of its length, so that an
+# edge that passes over other vertices (as on a grid of counts) does not
+# hide the edges between them.
+edge_pieces <- function(a, b, arcs, bent, per_edge = 16L) {
+  m <- nrow(a)
+  if (!any(bent)) {
+    return(list(edge = seq_len(m), piece = rep(1L, m), x = a[, 1], y = a[, 2], xend = b[, 1],
+                yend = b[, 2]))
   }
-  t <- seq(pi, 0, length.out = per_edge + 1L)
-  mid <- (a[, 1] + b[, 1]) / 2
-  half <- (b[, 1] - a[, 1]) / 2
-  height <- abs(b[, 1] - a[, 1])
-  px <- outer(half, cos(t)) + mid
-  py <- outer(height, sin(t))
-  # The arc of an edge from a to b runs from a (t = pi) to b (t = 0).
-  s <- seq_len(per_edge)
-  list(per_edge = per_edge, x = as.vector(t(px[, s, drop = FALSE])),
-       y = as.vector(t(py[, s, drop = FALSE])), xend = as.vector(t(px[, s + 1L, drop = FALSE])),
-       yend = as.vector(t(py[, s + 1L, drop = FALSE])))
+  t <- seq(0, 1, length.out = per_edge + 1L)
+  if (arcs) {
+    # From a (angle pi) to b (angle 0).
+    angle <- pi * (1 - t)
+    mid <- (a[, 1] + b[, 1]) / 2
+    px <- outer((b[, 1] - a[, 1]) / 2, cos(angle)) + mid
+    py <- outer(abs(b[, 1] - a[, 1]), sin(angle))
+  } else {
+    # A quadratic curve whose control point lies off the middle, at right
+    # angles in the units of the picture's two ranges.
+    span <- pmax(apply(rbind(a, b), 2, function(v) diff(range(v))), .Machine$double.eps)
+    dx <- (b[, 1] - a[, 1]) / span[1]
+    dy <- (b[, 2] - a[, 2]) / span[2]
+    cx <- (a[, 1] + b[, 1]) / 2 - 0.2 * dy * span[1]
+    cy <- (a[, 2] + b[, 2]) / 2 + 0.2 * dx * span[2]
+    w0 <- (1 - t)^2
+    w1 <- 2 * (1 - t) * t
+    w2 <- t^2
+    px <- outer(a[, 1], w0) + outer(cx, w1) + outer(b[, 1], w2)
+    py <- outer(a[, 2], w0) + outer(cy, w1) + outer(b[, 2], w2)
+  }
+  n_pieces <- ifelse(bent, per_edge, 1L)
+  edge <- rep(seq_len(m), n_pieces)
+  piece <- sequence(n_pieces)
+  # A straight edge's one piece runs from its first point to its last.
+  last <- ifelse(bent[edge], piece + 1L, per_edge + 1L)
+  list(edge = edge, piece = piece, x = px[cbind(edge, piece)], y = py[cbind(edge, piece)],
+       xend = px[cbind(edge, last)], yend = py[cbind(edge, last)])
+}
+
+# TRUE for each edge from `a` to `b` (rows of positions) whose segment passes
+# over one of the `places` other than its ends: drawn straight, it would lie
+# over the edges between them.  Looked for where the edges times the places
+# are at most 3e6 (graphs over up to about a thousand distinct values, where
+# values on a grid make such edges common), in blocks of edges.
+passes_over <- function(a, b, places) {
+  m <- nrow(a)
+  P <- nrow(places)
+  out <- logical(m)
+  if (!m || P < 3L || as.double(m) * P > 3e6) return(out)
+  size <- max(apply(places, 2, function(v) diff(range(v))), .Machine$double.xmin)
+  block <- max(1L, floor(5e5 / P))
+  for (from in seq.int(1L, m, by = block)) {
+    i <- from:min(m, from + block - 1L)
+    dx <- b[i, 1] - a[i, 1]
+    dy <- b[i, 2] - a[i, 2]
+    len <- sqrt(dx^2 + dy^2)
+    px <- outer(-a[i, 1], places[, 1], "+")
+    py <- outer(-a[i, 2], places[, 2], "+")
+    along <- (px * dx + py * dy) / len^2
+    off <- abs(px * dy - py * dx) / len
+    on <- along > 1e-9 & along < 1 - 1e-9 & off <= 1e-9 * size
+    out[i] <- rowSums(on, na.rm = TRUE) > 0
+  }
+  out
 }
 
 # The group of each vertex when all its observations are in one group (its
@@ -218,7 +272,7 @@ disc_frame <- function(g, places, groups, vertex_col, cex) {
 # at which a coloured disc is still seen; with counts, the area grows with
 # the count, the largest at most 3.2 and none below 0.8 (or `cex`).
 place_sizes <- function(count, cex, P) {
-  one <- or_else(cex, min(1.2, max(0.6, 3.6 / P^(1 / 3))))
+  one <- or_else(cex, min(1.4, max(0.75, 5 / P^(1 / 3))))
   size <- one * sqrt(count)
   if (max(size) > 3.2) size <- pmax(min(one, 0.8), 3.2 * sqrt(count / max(count)))
   rep_len(size, length(count))
@@ -226,7 +280,7 @@ place_sizes <- function(count, cex, P) {
 
 # The width of the edges that join two groups: thinner at large n, where
 # many edges join two groups.
-joining_width <- function(n) max(1.2, min(2.2, 2.2 * (300 / n)^0.25))
+joining_width <- function(n) max(1.1, min(1.8, 1.8 * (300 / n)^0.25))
 
 # How many observations coincide with another in the picture of a graph over
 # observations, said once per picture: their edges of length 0 cannot be

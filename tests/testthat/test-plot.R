@@ -571,3 +571,31 @@ test_that("plot arguments given per vertex where they are per observation are re
     expect_identical(conditionCall(err), quote(lines(g, arrests)))
   }
 })
+
+test_that("no edge is drawn over a vertex other than its ends, on values on a grid", {
+  set.seed(7)
+  x <- matrix(rpois(400, 3), 200)
+  g <- kmst(x, 3, distinct = TRUE)
+  rec <- recorded_plot(plot(g, x, legend = FALSE))
+  s <- drawn_edges(rec)
+  xy <- unname(rec$value)
+  # The picture's pieces of each edge are what plot() drew.
+  pieces <- zTal:::kmst_picture(g, x, call = quote(plot(g, x)))$edges
+  expect_equal(pieces$x, s$x0)
+  expect_equal(pieces$yend, s$y1)
+  over <- 0L
+  for (rows in split(seq_len(nrow(pieces)), pieces$edge)) {
+    e <- pieces$edge[rows[1]]
+    ends <- seq_len(nrow(xy)) %in% g[e, ]
+    for (r in rows) {
+      dx <- s$x1[r] - s$x0[r]
+      dy <- s$y1[r] - s$y0[r]
+      t <- ((xy[, 1] - s$x0[r]) * dx + (xy[, 2] - s$y0[r]) * dy) / (dx^2 + dy^2)
+      off <- abs((xy[, 1] - s$x0[r]) * dy - (xy[, 2] - s$y0[r]) * dx) / sqrt(dx^2 + dy^2)
+      over <- over + sum(!ends & t > 0 & t < 1 & off < 1e-6)
+    }
+  }
+  expect_identical(over, 0L)
+  # Drawn straight, some would: the grid is what bends them.
+  expect_gt(sum(pieces$piece > 1L), 0L)
+})
