@@ -5,16 +5,18 @@
 \description{
 Draws a \code{"\link[=kmst-class]{kmst}"} graph over the positions of its vertices, with
 the first layer (the minimum spanning tree) set apart from the later layers,
-or, when the vertices are in groups, the edges that join two groups set
-apart from the others: those are the edges that edge-count statistics
-count. \code{plot()} starts a new plot, draws the vertices and hands the
+or, when the observations are in groups, each vertex by the groups of its
+observations and each edge by the share of its observation pairs that join
+two groups: those are the edges that edge-count statistics count, and the
+legend gives their number. \code{plot()} starts a new plot, draws the vertices and hands the
 edges to \code{lines()}; \code{lines()} adds the edges to an open one, drawn
-as \code{plot()} draws them. Base graphics only.
+as \code{plot()} draws them. \code{\link[=autoplot.kmst]{autoplot()}} draws the same
+picture with \pkg{ggplot2}.
 }
 \usage{
 \method{plot}{kmst}(x, y, d = NULL, col = "grey25", edge.col = NULL,
      lwd = NULL, pch = 19, cex = NULL, labels = FALSE, legend = TRUE,
-     main, xlab = NULL, ylab = NULL, asp = 1, vertex.col = NULL, ...)
+     main, xlab = NULL, ylab = NULL, asp = NULL, vertex.col = NULL, ...)
 \method{lines}{kmst}(x, y, d = NULL, col = NULL, lwd = NULL,
       groups = NULL, ...)
 }
@@ -34,7 +36,8 @@ as the result of \code{vegan::metaMDS()}, \code{vegan::rda()} or
 needs the \pkg{vegan} package). For a graph over distinct values (see
 Details), \code{y} holds one row per observation (or the distances of the
 observations), or one row per vertex when there are fewer vertices than
-observations.}
+observations. One-dimensional positions (one column, or a second column
+that does not vary) are drawn as arcs: see Details.}
 \item{d}{the \code{"dist"} object the graph was built from, used only when
 the graph does not record its layers (see Details) and \code{col} gives no
 groups.}
@@ -42,8 +45,11 @@ groups.}
 one colour; one colour per vertex, a character vector of colour names of
 \code{\link[grDevices]{colors}()}, \code{"transparent"} or
 \code{"#RRGGBB"}/\code{"#RRGGBBAA"} codes, used as they are; or groups, one
-value per vertex: a factor, or a character, logical or whole-number vector,
-taken as \code{factor()} takes it (see Groups). A character vector whose
+value per observation (per vertex for a graph over the observations): a
+factor, or a character, logical or whole-number vector, taken as
+\code{factor()} takes it (see Groups). For a graph over distinct values,
+colours may be given per vertex or per observation, groups only per
+observation: a vector of one non-colour value per vertex is refused. A character vector whose
 values are all colour names is taken as colours: to have such values taken
 as groups, pass \code{factor(col)}. In \code{lines()}, which draws edges
 only, the colours of the two kinds of edge, as \code{edge.col} in
@@ -51,23 +57,29 @@ only, the colours of the two kinds of edge, as \code{edge.col} in
 \item{edge.col, lwd}{colours and widths of the two kinds of edge: the first
 layer's and the later layers' edges (by default blue and orange, 1.6 and
 0.8), or, when \code{col} gives groups, the edges that join two groups and
-the others (by default near-black and light grey, the joining edges wider;
-thinner at large n). \code{lwd} also in \code{lines()}.}
+the others (by default near-black, wider, and light grey; thinner at large
+n): \code{edge.col[1]} and \code{lwd[1]} for the joining edges,
+\code{edge.col[2]} for edges at observations without a group and the
+casing of edges whose pairs join two groups in part, \code{lwd[2]} for the
+edges within a group, which take the group's colour. \code{lwd} also in \code{lines()}.}
 \item{groups}{in \code{lines()}, the groups of the observations, read as
 \code{col} reads groups in \code{plot()} (one value per observation: a
 factor, or a character, logical or whole-number vector): the edges that
 join two groups are then set apart from the others. \code{NULL} (the
 default) sets the first layer apart.}
-\item{pch, cex}{symbol and size of the vertices (one value, or one per
-vertex). By default the size shrinks as the number of vertices grows, from
-1.2 down to no less than 0.45; for a graph over distinct values the area of
-each vertex grows with its count (\code{cex} is then the size of a vertex of
-count 1, and the largest vertex is at most 3).}
+\item{pch, cex}{symbol and size of the vertices (\code{pch} when
+\code{col} gives no groups; with groups each vertex is a set of nested
+discs). By default the size shrinks as the number of vertices grows, from
+1.4 down to no less than 0.75; where a place holds several observations (a
+graph over distinct values, or coinciding vertices) its area grows with
+their number (\code{cex} is then the size of a place of one observation; the
+largest is at most 3.2 and none less than 0.8).}
 \item{labels}{text written above the vertices: \code{FALSE} (none),
 \code{TRUE} (the graph's labels, or the vertex numbers when it has none) or
 a character vector with one label per vertex.}
-\item{legend}{\code{TRUE} for a legend placed to hide as few vertices as it can: at
-the corner or side of the plot where its box covers the fewest vertices,
+\item{legend}{\code{TRUE} for a legend placed to hide as little of the
+drawing as it can (its vertices and points along its edges): at the corner
+or side of the plot where its box covers the fewest,
 and, when each of those would cover some, in room made for it beside the
 vertices (the limits of the plot widen to the right or at the top,
 whichever shrinks the drawing less). When \code{xlim} or \code{ylim} is
@@ -75,13 +87,19 @@ given, no room is made: the legend then stands where it covers the fewest
 vertices, at a corner or side or on a grid over the plot. Or a keyword of
 \code{\link[graphics]{legend}} (\code{"bottomleft"}, \code{"topright"},
 ...) to place it there; or \code{FALSE} for none. It names the kinds of edge
-(with the number of edges that join two groups), the groups, and, for a
-graph over distinct values, the sizes of the smallest and largest vertex.
-Its background is white, nearly opaque, with a box.}
-\item{main}{the title; by default one with \code{k}, \code{n} and the
-number of edges. \code{main = NULL} draws no title, as in base graphics.}
+(with the number of edges that join two groups), the groups, with the name
+of the groups as its title (the variable given as \code{col}, or
+"groups"), and, where places hold several observations, the sizes of the
+smallest and largest. Its background is white, nearly opaque, with a box.}
+\item{main}{the title; by default what the graph is (a minimum spanning
+tree for \code{k = 1}, a k-MST graph, or a spanning tree that is a later
+layer) with \code{n} and the number of edges. \code{main = NULL} draws no title, as in base graphics.}
 \item{xlab, ylab, asp}{axis labels and aspect ratio; by default axis
-labels naming the principal components or the layout's columns.}
+labels naming the principal components or the layout's columns, and an
+aspect ratio of 1 where both axes are in the data's units (principal
+components or coordinates, an ordination, or two columns between which the
+edges have the graph's own lengths, as when they are the data), none for
+a layout of other units (years against counts) and for arcs.}
 \item{vertex.col}{the earlier name of \code{col} for the vertices; when
 given, it is used in place of \code{col}.}
 \item{...}{further arguments to \code{plot()} of the frame
@@ -103,16 +121,41 @@ tree: its title says which layer it is.
 
 \subsection{Groups}{
 When \code{col} gives groups, each group has its own colour: up to seven
-groups from a palette that colour-blind readers can tell apart (black is
-kept for the edges), more groups from \code{hcl.colors(G, "Dark 3")}, so
-that no two groups share a colour. Levels that no vertex has are left out;
-vertices whose group is missing (\code{NA}) are drawn in grey and named
-"missing" in the legend. The edges are then drawn by whether they join two
-groups, not by layer: an edge joins two groups when both its ends have a
-group and the groups differ. Those edges are drawn on top, and the legend
-gives their number (for example "37 edges join two groups"), what an
-edge-count statistic over the graph counts; edges at a vertex of missing
-group are among the others.
+groups from a palette that colour-blind readers can tell apart, more groups
+from \code{hcl.colors(G, "Dark 3")}, so that no two groups share a colour;
+no group takes the colours of the joining edges (near-black) or of the other
+edges (light grey). Levels without observations are left out; every group
+with observations is named in the legend, and observations without a group
+(\code{NA}) are drawn as hollow discs.
+
+Each vertex (each place, see below) is drawn as nested discs, one per group
+among its observations, the first group's outermost: the area of each ring
+is in proportion to the observations of its group, so a vertex of one group
+is a plain disc in its colour and the rings of a vertex over several groups
+show their shares.
+
+Each edge stands for pairs of observations, one at each end: on a graph over
+the observations one pair, on a graph over distinct values a random one of
+the \eqn{m_i m_j}{m_i m_j} pairs, as the averaged discrete statistics take
+it. The share of those pairs whose groups differ is
+\eqn{1 - \sum_g p_{ig} p_{jg}}{1 - sum_g p_ig p_jg} for the group shares
+\eqn{p}{p} at the two ends (pairs with an observation without a group do
+not join). An edge whose pairs are all within one group is drawn in that
+group's colour; one whose pairs all join two groups in near-black, wider,
+on top; one whose pairs join in part as a near-black core, its width that
+share of a joining edge's, in a light grey casing; one whose pairs all touch
+an observation without a group in light grey.
+
+The legend gives the number of edges that join two groups, what the
+edge-count statistics count ("37 of 147 edges join two groups"). On a graph
+over distinct values it is the averaged number ("36.1 of 121 edges join two
+groups (averaged)"): the shares summed over the graph's edges, plus, for
+each vertex of \eqn{m}{m} observations, the averaged joining share of the
+\eqn{m - 1}{m - 1} edges that join its observations, of
+\eqn{N - K + |E|}{N - K + |E|} edges in all (\eqn{N}{N} observations,
+\eqn{K}{K} vertices). It is the count behind the averaged statistics of
+\code{gTests::g.tests_discrete()} and \code{gSeg::gseg1_discrete()}:
+the edges minus the averaged within-group counts.
 }
 
 \subsection{Graphs over distinct values}{
@@ -122,18 +165,38 @@ vertex stands for (attribute \code{counts}). Such a graph is drawn over the
 distinct values: \code{y} holds one row per observation, as given to the
 function that built the graph (each vertex is drawn at its first
 observation), or the distances of the observations; one row per vertex is
-taken too when there are fewer vertices than observations. The area of each vertex grows with its
-count, and the legend shows the smallest and largest. Groups are given per
-observation: a vertex whose observations are all in one group (or all
-missing) takes that group; a vertex whose observations are in more than one
-is "mixed", drawn in dark grey; an edge joins two groups when its ends'
-groups differ or an end is mixed. Colours are given per observation (a
-vertex takes its first observation's colour), or per vertex when there are
-fewer vertices than observations.
+taken too when there are fewer vertices than observations. The area of each
+vertex grows with its count, and the legend shows the smallest and largest.
+Groups are given per observation (see Groups). Colours are given per
+observation (a vertex takes its first observation's colour), or per vertex
+when there are fewer vertices than observations.
+}
+
+\subsection{Where edges would hide each other}{
+One-dimensional positions (observations of one variable, or a layout whose
+second column does not vary) put every edge on one line. They are drawn on
+the value axis with each edge as an arc above it whose height is the edge's
+length along the axis, so that edges that share a stretch of the axis are
+told apart; the vertical axis reads the lengths.
+
+An edge whose straight segment would pass over another vertex (common for
+values on a grid, such as counts or answers on a scale) is drawn as a gentle
+bow to the left of its direction, as deep as a tenth of its length, so that
+it does not hide the edges between the vertices it passes. This is looked
+for when the edges times the vertices are at most 3e6.
+
+Vertices of a graph over the observations whose positions coincide
+(repeated rows) are drawn once, as one place whose area grows with their
+number, and \code{plot()} says once, with a message of class
+\code{"zTal_coinciding_message"}, how many coincide: the edges between
+them have length 0 and cannot be seen, and the graph over the distinct
+values (\code{kmst(x, k, distinct = TRUE)}) is what the discrete-data tests
+take.
 }
 }
 \value{The two-column matrix of vertex positions drawn, invisibly.}
-\seealso{\code{\link{mst_edges}}, \code{\link{kmst-class}}}
+\seealso{\code{\link{autoplot.kmst}} for the same picture in \pkg{ggplot2},
+\code{\link{group_counts}}, \code{\link{mst_edges}}, \code{\link{kmst-class}}}
 \examples{
 x <- scale(as.matrix(iris[, 1:4]))
 d <- dist_exact(x)
@@ -147,6 +210,12 @@ plot(g, x, col = iris$Species)
 sample_of <- rep(c("first", "second"), 75)
 sample_of[7] <- NA
 plot(g, x, col = sample_of, legend = "topright")
+
+# counts of one variable over their distinct values: arcs, each vertex by
+# the eras of its years, the averaged count of joining edges in the legend
+y <- as.numeric(discoveries)
+era <- ifelse(seq_along(y) <= 73, "1860-1932", "1933-1959")
+plot(kmst(y, 3, distinct = TRUE), y, col = era)
 
 # labels at the vertices, no title
 us <- kmst(scale(USArrests), k = 2, layers = TRUE)
