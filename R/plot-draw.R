@@ -70,7 +70,7 @@ draw_kmst <- function(g, pic, d, edge_col, lwd, legend, pch, main, xlab, ylab, a
     room <- legend_room(ink, entries, legend_cex, asp)
   }
   frame <- function(...) {
-    graphics::plot(ink, type = "n", asp = asp, xlab = xlab, ylab = ylab, main = main, ...)
+    graphics::plot(ink, type = "n", asp = asp, xlab = xlab, ylab = ylab, main = wrapped(main), ...)
   }
   if (is.null(room)) frame(...) else frame(xlim = room$xlim, ylim = room$ylim, ...)
   graphics::lines(g, pic$xy, d = d, col = edge_col, lwd = lwd, groups = pic$groups$factor)
@@ -83,6 +83,15 @@ draw_kmst <- function(g, pic, d, edge_col, lwd, legend, pch, main, xlab, ylab, a
     where <- if (identical(legend, "best")) least_covering(ink, args) else list(legend)
     do.call(graphics::legend, c(where, args))
   }
+}
+
+# A title too wide for the device on two lines, broken after its colon.
+wrapped <- function(main) {
+  if (!is.character(main) || length(main) != 1L || !grepl(": ", main, fixed = TRUE)) return(main)
+  wide <- graphics::strwidth(main, units = "inches", cex = graphics::par("cex.main"),
+                             font = graphics::par("font.main"))
+  if (wide <= graphics::par("din")[1] * 0.95) return(main)
+  sub(": ", ":\n", main, fixed = TRUE)
 }
 
 # The arguments of legend() for the legend of a picture (picture_legend()).

@@ -158,7 +158,7 @@ legend_room <- function(xy, entries, cex, asp) {
   line <- cex * graphics::par("cin")[2]
   w_in <- 1.05 * (max(graphics::strwidth(entries$legend, units = "inches", cex = cex)) +
                     5 * cex * graphics::par("cin")[1])
-  h_in <- 1.05 * (length(entries$legend) + 1) * line
+  h_in <- 1.05 * (length(entries$legend) + 1 + !is.null(entries$title)) * line
   if (w_in >= pin[1] || h_in >= pin[2]) return(NULL)
   xlim <- range(xy[, 1])
   ylim <- range(xy[, 2])
