@@ -199,8 +199,9 @@ edge_pieces <- function(a, b, arcs, bent, per_edge = 16L) {
 }
 
 # TRUE for each edge from `a` to `b` (rows of positions) whose segment passes
-# over one of the `places` other than its ends: drawn straight, it would lie
-# over the edges between them.  Looked for where the edges times the places
+# over one of the `places` other than its ends (within 0.4% of the picture's
+# size, less than a disc's radius): drawn straight, it would lie over the
+# edges between them, or seem to end at that place.  Looked for where the edges times the places
 # are at most 3e6 (graphs over up to about a thousand distinct values, where
 # values on a grid make such edges common), in blocks of edges.
 passes_over <- function(a, b, places) {
@@ -219,7 +220,7 @@ passes_over <- function(a, b, places) {
     py <- outer(-a[i, 2], places[, 2], "+")
     along <- (px * dx + py * dy) / len^2
     off <- abs(px * dy - py * dx) / len
-    on <- along > 1e-9 & along < 1 - 1e-9 & off <= 1e-9 * size
+    on <- along > 0.01 & along < 0.99 & off <= 0.004 * size
     out[i] <- rowSums(on, na.rm = TRUE) > 0
   }
   out

@@ -332,6 +332,9 @@ test_that("the default on tied data says so, once; ties given or distinct values
                            zTal_ties_message = function(m) invokeRestart("muffleMessage"))
   expect_identical(g, kmst(tied, 2, ties = "fixed"))
   expect_silent(suppressMessages(mst_edges(dist_exact(tied))))
-  # The picture's first layer, found from the distances, says nothing.
-  expect_silent(recorded_plot(plot(kmst(tied, 2, ties = "fixed"), tied, d = dist_exact(tied))))
+  # The picture's first layer, found from the distances, says nothing of
+  # ties (the picture says how many of the repeated rows coincide).
+  expect_silent(withCallingHandlers(
+    recorded_plot(plot(kmst(tied, 2, ties = "fixed"), tied, d = dist_exact(tied))),
+    zTal_coinciding_message = function(m) invokeRestart("muffleMessage")))
 })
