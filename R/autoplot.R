@@ -31,11 +31,7 @@ picture_parts <- c("edges", "vertices", "discs")
 fortify.kmst <- function(model, data, col = NULL, d = NULL, part = "edges", ...) {
   call <- method_call()
   validate_kmst(model, "model", call, needs = "k")
-  if (missing(data)) {
-    argument_error(paste0(
-      "fortify() of a \"kmst\" graph needs the positions of its vertices: fortify(g, y), ",
-      "with y as in plot(g, y)"), call = call)
-  }
+  if (missing(data)) refuse_no_positions("fortify", call)
   if (!(is.character(part) && length(part) == 1L && part %in% picture_parts)) {
     argument_error(sprintf("`part` must be one of %s, not %s",
                            paste0("\"", picture_parts, "\"", collapse = ", "), describe(part)),
@@ -49,11 +45,7 @@ autoplot.kmst <- function(object, y, col = NULL, d = NULL, edge.col = NULL, lwd 
                           cex = NULL, labels = FALSE, legend = TRUE, ...) {
   call <- method_call()
   validate_kmst(object, "object", call, needs = "k")
-  if (missing(y)) {
-    argument_error(paste0(
-      "autoplot() of a \"kmst\" graph needs the positions of its vertices: autoplot(g, y), ",
-      "with y as in plot(g, y)"), call = call)
-  }
+  if (missing(y)) refuse_no_positions("autoplot", call)
   pic <- kmst_picture(object, y, d, col, edge.col, lwd, cex, labels, call,
                       group_title = groups_title(substitute(col)))
   show_legend <- !is.null(check_legend(legend, call))

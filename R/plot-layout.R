@@ -1,6 +1,14 @@
 # Where the vertices of a "kmst" graph go in plot() and lines(): positions
 # from the observations, a layout, a "dist" object or an ordination.
 
+# The refusal of fun(g) without the positions of the vertices, for the
+# pictures that take them as plot(g, y) does.
+refuse_no_positions <- function(fun, call) {
+  argument_error(sprintf(paste0(
+    "%s() of a \"kmst\" graph needs the positions of its vertices: %s(g, y), ",
+    "with y as in plot(g, y)"), fun, fun), call = call)
+}
+
 # The site scores of an ordination (an object with a scores() method of the
 # vegan package: metaMDS(), rda(), cca(), ordiplot(), ...), or NULL when `y`
 # is not such an object.

@@ -34,11 +34,7 @@ plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NUL
 lines.kmst <- function(x, y, d = NULL, col = NULL, lwd = NULL, groups = NULL, ...) {
   call <- method_call()
   validate_kmst(x, "x", call, needs = "k")
-  if (missing(y)) {
-    argument_error(paste0(
-      "lines() of a \"kmst\" graph needs the positions of its vertices: lines(g, y), ",
-      "with y as in plot(g, y)"), call = call)
-  }
+  if (missing(y)) refuse_no_positions("lines", call)
   lay <- kmst_layout(x, y, call)
   f <- line_groups(groups, x, call)
   edges <- edge_frame(x, lay, d, if (!is.null(f)) picture_groups(f, x), col, lwd,

@@ -89,6 +89,22 @@ primitive_args <- function(calls, name, i) {
 # The texts that `expr` writes (titles, labels, the legend), in drawing order.
 texts <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_text", 3)
 
+# The edges of a picture (its pieces, in drawing order), one row per edge
+# in drawing order: where its first piece starts and its last piece ends,
+# its colour, width, kind and layer.
+picture_edges <- function(e) {
+  first <- !duplicated(e$edge)
+  last <- !duplicated(e$edge, fromLast = TRUE)
+  data.frame(edge = e$edge[first], x0 = e$x[first], y0 = e$y[first], x1 = e$xend[last],
+             y1 = e$yend[last], col = e$colour[first], lwd = e$lwd[first],
+             kind = as.character(e$kind[first]), layer = e$layer[first], stringsAsFactors = FALSE)
+}
+
+# The pieces of the edges of the picture that plot(g, y, ...) draws.
+picture_pieces <- function(g, y, ...) {
+  zTal:::kmst_picture(g, y, ..., call = quote(plot(g, y)))$edges
+}
+
 # A table of refusals: each case is a quoted call and the message it must
 # raise, from that very call (the user's), not from a function inside.
 expect_refusals <- function(cases, env = parent.frame()) {

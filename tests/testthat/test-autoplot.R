@@ -13,12 +13,12 @@ test_that("autoplot() draws the data plot() draws: every edge and vertex, groups
   vertices <- ggplot2::fortify(g, arrests, col = grp, part = "vertices")
   # The edges layer: every edge once, at plot()'s positions and colours.
   drawn <- built$data[[1]]
-  expect_identical(nrow(drawn), nrow(g))
   expect_equal(drawn$x, edges$x)
   expect_equal(drawn$yend, edges$yend)
   expect_identical(drawn$colour, edges$colour)
-  expect_setequal(edges$edge, seq_len(nrow(g)))
-  expect_identical(edges$layer[order(edges$edge)], attr(g, "layer"))
+  per <- picture_edges(edges)
+  expect_setequal(per$edge, seq_len(nrow(g)))
+  expect_identical(per$layer[order(per$edge)], attr(g, "layer"))
   rec <- recorded_plot(plot(g, arrests, col = grp, legend = FALSE))
   seg <- primitive_calls(rec$calls, "C_segments")[[1]][[2]]
   expect_equal(edges$x, seg[[2]])
@@ -32,13 +32,14 @@ test_that("autoplot() draws the data plot() draws: every edge and vertex, groups
   b <- grp[g[, 2]]
   joins <- sum(a != b)
   label <- sprintf("%d of %d edges join two groups", joins, nrow(g))
-  expect_identical(sum(edges$kind == "joins two groups"), joins)
+  expect_identical(sum(per$kind == "joins two groups"), joins)
   expect_true(label %in% p$scales$get_scales("colour")$labels)
   expect_true(label %in% texts(plot(g, arrests, col = grp)))
   expect_identical(p$scales$get_scales("fill")$name, "grp")
   # Faceted by layer, each panel holds that layer's edges.
   faceted <- ggplot2::ggplot_build(p + ggplot2::facet_wrap(~layer))$data[[1]]
-  expect_identical(as.vector(table(faceted$PANEL)), rep(49L, 3))
+  expect_identical(as.vector(table(faceted$PANEL)), as.vector(table(edges$layer)))
+  expect_identical(as.vector(table(per$layer)), rep(49L, 3))
 })
 
 test_that("autoplot() over distinct values draws the shares and the averaged count of plot()", {

@@ -31,24 +31,32 @@ test_that("plot() draws the later layers, then the first layer on top, at the ve
   pc <- unname(stats::prcomp(arrests)$x[, 1:2])
   expect_equal(rec$value, pc)
   s <- drawn_edges(rec)
+  pieces <- picture_pieces(g, arrests)
+  # What is drawn is the picture's pieces, one or more per edge.
+  expect_equal(s$x0, pieces$x)
+  expect_equal(s$y1, pieces$yend)
+  expect_identical(s$col, pieces$colour)
+  e <- picture_edges(pieces)
   first <- layer == 1L
   later <- which(!first)
-  expect_identical(nrow(s), nrow(g))
-  expect_equal(s$x0, pc[g[c(later, which(first)), 1], 1])
-  expect_equal(s$y1, pc[g[c(later, which(first)), 2], 2])
-  expect_identical(s$col, rep(c("#E69F00", "#0072B2"), c(length(later), sum(first))))
-  expect_identical(s$lwd, rep(c(0.8, 1.6), c(length(later), sum(first))))
+  expect_identical(e$edge, c(later, which(first)))
+  expect_equal(e$x0, pc[g[e$edge, 1], 1])
+  expect_equal(e$y1, pc[g[e$edge, 2], 2])
+  expect_identical(e$col, rep(c("#E69F00", "#0072B2"), c(length(later), sum(first))))
+  expect_identical(e$lwd, rep(c(0.8, 1.6), c(length(later), sum(first))))
 
   # Without the recorded layer, the distances give the first layer; without
   # either, every edge is drawn alike.
   bare <- mst_edges(d_arrests, 3)
   via_d <- drawn_edges(recorded_plot(plot(bare, arrests, d = d_arrests, legend = FALSE)))
-  expect_identical(sort(edge_key(via_d$x0, via_d$y0, via_d$x1, via_d$y1)[via_d$lwd == 1.6]),
+  expect_equal(via_d$x0, picture_pieces(bare, arrests, d = d_arrests)$x)
+  e_d <- picture_edges(picture_pieces(bare, arrests, d = d_arrests))
+  expect_identical(sort(edge_key(e_d$x0, e_d$y0, e_d$x1, e_d$y1)[e_d$lwd == 1.6]),
                    sort(edge_key(pc[g[first, 1], 1], pc[g[first, 1], 2], pc[g[first, 2], 1],
                                  pc[g[first, 2], 2])))
   alike <- drawn_edges(recorded_plot(plot(bare, arrests, legend = FALSE)))
   expect_identical(unique(alike$lwd), 0.8)
-  expect_identical(nrow(alike), nrow(bare))
+  expect_identical(nrow(picture_edges(picture_pieces(bare, arrests))), nrow(bare))
 
   # The legend tells the two kinds of edge apart.
   expect_true(all(c("first layer (the minimum spanning tree)", "layers 2 to 3") %in%
@@ -157,21 +165,26 @@ test_that("plot() draws within-group edges in their group's colour and the joini
   within <- !is.na(a) & !is.na(b) & a == b
   rec <- recorded_plot(plot(g, arrests, col = grp))
   s <- drawn_edges(rec)
+  pieces <- picture_pieces(g, arrests, col = grp)
+  expect_equal(s$x0, pieces$x)
+  expect_identical(s$col, pieces$colour)
+  expect_identical(s$lwd, pieces$lwd)
+  e <- picture_edges(pieces)
   pc <- unname(stats::prcomp(arrests)$x[, 1:2])
-  expect_identical(nrow(s), nrow(g))
-  key <- edge_key(s$x0, s$y0, s$x1, s$y1)
+  expect_identical(nrow(e), nrow(g))
+  key <- edge_key(e$x0, e$y0, e$x1, e$y1)
   want <- edge_key(pc[g[, 1], 1], pc[g[, 1], 2], pc[g[, 2], 1], pc[g[, 2], 2])
   at <- match(want, key)
   palette <- drawn_points(rec)$bg
   # Within a group: the group's colour (that of its vertices); joining: one
   # colour no group has, wider, drawn after every other edge.
-  expect_identical(s$col[at[within]], palette[g[within, 1]])
-  expect_identical(unique(s$col[at[joins]]), "#1A1A1A")
+  expect_identical(e$col[at[within]], palette[g[within, 1]])
+  expect_identical(unique(e$col[at[joins]]), "#1A1A1A")
   expect_false("#1A1A1A" %in% palette)
-  expect_gt(min(s$lwd[at[joins]]), max(s$lwd[at[!joins]]))
+  expect_gt(min(e$lwd[at[joins]]), max(e$lwd[at[!joins]]))
   expect_gt(min(at[joins]), max(at[!joins]))
   # An end without a group: neither.
-  expect_identical(unique(s$col[at[!joins & !within]]), "#C8C8C8")
+  expect_identical(unique(e$col[at[!joins & !within]]), "#C8C8C8")
   legend_text <- primitive_args(rec$calls, "C_text", 3)
   expect_true(sprintf("%d of %d edges join two groups", sum(joins), nrow(g)) %in% legend_text)
 })
@@ -447,7 +460,8 @@ test_that("plot() and lines() draw over the site scores of vegan's ordinations",
     lines(g, shown)
   })
   expect_equal(added$value, unname(vegan::scores(pca, display = "sites")[, 1:2]))
-  expect_identical(nrow(drawn_edges(added)), nrow(g))
+  expect_equal(drawn_edges(added)$x0, picture_pieces(g, pca)$x)
+  expect_identical(nrow(picture_edges(picture_pieces(g, pca))), nrow(g))
 })
 
 test_that("plot() and lines() refuse, from the user's call, what they cannot draw", {
