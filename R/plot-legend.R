@@ -55,7 +55,7 @@ picture_legend <- function(pic, g) {
         if (is.na(joins)) joining_width(nrow(pic$places$xy)) else e$lwd[joins])
     part <- match(edge_kinds[3], e$kind)
     if (!is.na(part)) {
-      add("some of its pairs join (core: their share)", e$colour[part], e$lwd[part])
+      add("part of the pairs join (core width: the share)", e$colour[part], e$lwd[part])
     }
     loose <- match(edge_kinds[4], e$kind)
     if (!is.na(loose)) add("edges at observations without a group", e$colour[loose], e$lwd[loose])

@@ -226,9 +226,26 @@ test_that("the legend has a background and stands where it hides the fewest vert
     list(n = sum(lay[, 1] >= x[1] & lay[, 1] <= x[2] & lay[, 2] >= y[1] & lay[, 2] <= y[2]),
          bg = r$col)
   }
-  best <- covered(recorded_plot(plot(g, lay, col = rep(c("a", "b"), 25))), lay)
+  best_rec <- recorded_plot(plot(g, lay, col = rep(c("a", "b"), 25)))
+  best <- covered(best_rec, lay)
   expect_identical(best$n, 0L)
   expect_false(is.na(best$bg))
+  # Nor does it stand on edges: no point along an edge is under it.
+  s <- drawn_edges(best_rec)
+  along <- do.call(rbind, lapply(seq(0.1, 0.9, by = 0.1), function(f) {
+    cbind(s$x0 + f * (s$x1 - s$x0), s$y0 + f * (s$y1 - s$y0))
+  }))
+  expect_identical(covered(best_rec, along)$n, 0L)
+  # A graph whose edges cross the one corner free of vertices: the legend
+  # goes where neither vertices nor edges are.
+  corner <- rbind(lay[-50, ], c(8, 8))
+  crossing <- recorded_plot(plot(kmst(corner, 1, ties = "fixed"), corner,
+                                 col = rep(c("a", "b"), 25)))
+  s <- drawn_edges(crossing)
+  along <- do.call(rbind, lapply(seq(0.1, 0.9, by = 0.1), function(f) {
+    cbind(s$x0 + f * (s$x1 - s$x0), s$y0 + f * (s$y1 - s$y0))
+  }))
+  expect_identical(covered(crossing, rbind(corner, along))$n, 0L)
   expect_gt(covered(recorded_plot(plot(g, lay, legend = "bottomleft")), lay)$n, 0L)
   # Where every side and corner covers vertices: no more than the best of them.
   set.seed(2)
