@@ -27,7 +27,7 @@ as_groups <- function(col, n_obs, call) {
   if (length(col) != n_obs || n_obs < 2L || is.null(col)) return(NULL)
   if (!is.factor(col) && (!is.atomic(col) || all_colours(col))) return(NULL)
   if (is.double(col) && !all(is.na(col) | col == trunc(col))) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`col` with one number per vertex gives groups, which must be whole numbers, not %s; ",
       "cut() a measurement into groups, or give colours"), describe(col)), call = call)
   }
@@ -42,7 +42,7 @@ line_groups <- function(groups, g, call) {
   n_obs <- observation_count(g)
   f <- group_factor(groups)
   if (is.null(f) || length(f) != n_obs) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`groups` must give the group of each %s (%d) as a factor, character, logical or ",
       "whole-number vector, not %s"),
       if (n_obs == attr(g, "n")) "vertex" else "observation", n_obs, describe(groups)),
@@ -87,7 +87,7 @@ vertex_colours <- function(col, g, call) {
   }
   lengths_ok <- unique(c(1L, n, n_obs))
   if (!(is.atomic(col) && !is.null(col) && !is.factor(col) && length(col) %in% lengths_ok)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`col` gives the colours of the vertices (one colour or one per vertex, %d) or their ",
       "groups (one value per %s, %d), not %s; the colours of the edges are `edge.col`"),
       n, if (n_obs == n) "vertex" else "observation", n_obs, describe(col)), call = call)
@@ -113,14 +113,14 @@ edge_tiers <- function(g, d, call) {
   if (!is.null(layer)) return(ifelse(layer == 1L, 1L, 2L))
   if (is.null(d)) return(rep(NA_integer_, m))
   if (identical(attr(g, "ties"), "random")) {
-    argument_error(paste0(
+    refuse(paste0(
       "`d` cannot give the first layer of a graph built with ties = \"random\": ",
       "build the graph with layers = TRUE, or leave `d` out"), call = call)
   }
   n <- attr(g, "n")
   size <- dist_size(d, "d", fun = NULL, call = call)
   if (size != n) {
-    argument_error(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
+    refuse(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
                            size, n), call = call)
   }
   tree <- tryCatch(mst_edges(d, 1L, ties = "fixed"), error = function(e) {
@@ -129,7 +129,7 @@ edge_tiers <- function(g, d, call) {
   })
   in_tree <- edge_keys(g, n) %in% edge_keys(tree, n)
   if (sum(in_tree) != n - 1L) {
-    argument_error(paste0("`d` cannot be the distances the graph was built from: ",
+    refuse(paste0("`d` cannot be the distances the graph was built from: ",
                           "its minimum spanning tree is not part of the graph"), call = call)
   }
   ifelse(in_tree, 1L, 2L)
@@ -173,7 +173,7 @@ vertex_labels <- function(labels, g, call) {
   if (isFALSE(labels) || is.null(labels)) return(NULL)
   if (isTRUE(labels)) return(or_else(attr(g, "labels"), as.character(seq_len(n))))
   if (is.atomic(labels) && length(labels) == n) return(as.character(labels))
-  argument_error(sprintf(paste0(
+  refuse(sprintf(paste0(
     "`labels` must be TRUE (the graph's labels), FALSE or one label per vertex (%d), not %s"),
     n, describe(labels)), call = call)
 }

@@ -9,7 +9,7 @@ check_legend <- function(legend, call) {
   if (isFALSE(legend) || is.null(legend)) return(NULL)
   if (isTRUE(legend)) return("best")
   if (is.character(legend) && length(legend) == 1L && legend %in% legend_positions) return(legend)
-  argument_error(sprintf("`legend` must be TRUE (placed where it hides the fewest vertices), FALSE or one of %s, not %s",
+  refuse(sprintf("`legend` must be TRUE (placed where it hides the fewest vertices), FALSE or one of %s, not %s",
                          paste0("\"", legend_positions, "\"", collapse = ", "), describe(legend)),
                  call = call)
 }

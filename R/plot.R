@@ -9,10 +9,10 @@
 plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NULL, pch = 19,
                       cex = NULL, labels = FALSE, legend = TRUE, main, xlab = NULL, ylab = NULL,
                       asp = 1, vertex.col = NULL, ...) {
-  call <- method_call()
+  call <- user_call()
   validate_kmst(x, "x", call, needs = "k")
   if (missing(y)) {
-    argument_error(paste0(
+    refuse(paste0(
       "plot() of a \"kmst\" graph needs the positions of its vertices: plot(g, y) with y ",
       "the observations (one row per vertex), a two-column layout or the \"dist\" object"),
       call = call)
@@ -29,10 +29,10 @@ plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NUL
 }
 
 lines.kmst <- function(x, y, d = NULL, col = NULL, lwd = NULL, groups = NULL, ...) {
-  call <- method_call()
+  call <- user_call()
   validate_kmst(x, "x", call, needs = "k")
   if (missing(y)) {
-    argument_error(paste0(
+    refuse(paste0(
       "lines() of a \"kmst\" graph needs the positions of its vertices: lines(g, y), ",
       "with y as in plot(g, y)"), call = call)
   }
