@@ -1,6 +1,6 @@
 # Drawing a "kmst" graph from its picture (kmst_picture()): the frame, the
 # edges by lines(), the vertices, their labels and the legend; the edges by
-# tier and the title.
+# tier, and the title.
 
 # The edges of `g` between the positions `xy`, by tier (edge_picture()).
 draw_kmst_edges <- function(g, xy, tier, col, lwd, ...) {
@@ -37,22 +37,12 @@ kmst_title <- function(g) {
   sprintf("%s: %s, %d edge%s", what, size, nrow(g), if (nrow(g) == 1L) "" else "s")
 }
 
-# Draws the picture `pic` of the graph `g`: the frame (with room for the
-# legend beside the vertices when it would hide some, unless the limits are
-# given in `...`), the edges handed to lines() with the picture's tiers, the
-# vertices, their labels and the legend at `legend` ("best" or a keyword;
-# NULL for none).  `d` goes to lines() as plot() was given it.
-draw_kmst <- function(g, pic, d, legend, pch, main, xlab, ylab, asp, limits_given, ...) {
-  entries <- NULL
-  if (!is.null(legend)) {
-    entries <- legend_entries(edge_entries(g, pic$edges, pic$groups), pic$groups, pic$sizes, pch)
-    if (!length(entries$legend)) entries <- NULL
-  }
-  legend_cex <- 0.85
-  room <- NULL
-  if (!is.null(entries) && identical(legend, "best") && !limits_given) {
-    room <- legend_room(pic$xy, entries, legend_cex, asp)
-  }
+# Draws the picture `pic` of the graph `g`: the frame (within the limits
+# `room` when the legend's key makes room beside the vertices; NULL keeps
+# the plot's own, or those given in `...`), the edges handed to lines()
+# with the picture's tiers, the vertices and their labels.  `d` goes to
+# lines() as plot() was given it.
+draw_kmst <- function(g, pic, d, pch, main, xlab, ylab, asp, room, ...) {
   frame <- function(...) {
     graphics::plot(pic$xy, type = "n", asp = asp, xlab = xlab, ylab = ylab, main = main, ...)
   }
@@ -63,9 +53,12 @@ draw_kmst <- function(g, pic, d, legend, pch, main, xlab, ylab, asp, limits_give
   if (!is.null(pic$labels)) {
     graphics::text(pic$xy, labels = pic$labels, pos = 3, offset = 0.3, cex = 0.7)
   }
-  if (!is.null(entries)) {
-    args <- c(entries, list(bg = "#FFFFFFD9", box.col = "grey60", inset = 0.01, cex = legend_cex))
-    where <- if (identical(legend, "best")) least_covering(pic$xy, args) else list(legend)
-    do.call(graphics::legend, c(where, args))
-  }
+}
+
+# Draws the legend `key` (legend_key()) over the vertices at `xy`: at its
+# keyword, or, for "best", where it hides the fewest of them.
+draw_legend <- function(key, xy) {
+  args <- c(key$entries, list(bg = "#FFFFFFD9", box.col = "grey60", inset = 0.01, cex = key$cex))
+  where <- if (identical(key$where, "best")) least_covering(xy, args) else list(key$where)
+  do.call(graphics::legend, c(where, args))
 }

@@ -14,6 +14,20 @@ check_legend <- function(legend, call) {
                  call = call)
 }
 
+# The legend of the picture `pic` of `g`, planned before the frame is drawn:
+# its entries (legend_entries()), where it goes (`where`, "best" or a
+# keyword of legend()), its text size and the limits that make room for it
+# beside the vertices (`room`, legend_room(); NULL when none is needed or
+# the limits are given).  NULL for no legend.
+legend_key <- function(g, pic, legend, pch, asp, limits_given) {
+  if (is.null(legend)) return(NULL)
+  entries <- legend_entries(edge_entries(g, pic$edges, pic$groups), pic$groups, pic$sizes, pch)
+  if (!length(entries$legend)) return(NULL)
+  cex <- 0.85
+  room <- if (identical(legend, "best") && !limits_given) legend_room(pic$xy, entries, cex, asp)
+  list(entries = entries, where = legend, cex = cex, room = room)
+}
+
 # The entries of the legend: kinds of edge (with their colours and widths),
 # then groups and vertex sizes (with their symbols).
 legend_entries <- function(edges, groups, sizes, pch) {

@@ -22,9 +22,11 @@ plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NUL
   legend <- check_legend(legend, call)
   # An explicit main = NULL draws no title, as in base graphics.
   if (missing(main)) main <- kmst_title(x)
-  draw_kmst(x, pic, if (is.null(pic$groups)) d, legend, pch, main, or_else(xlab, pic$xlab),
-            or_else(ylab, pic$ylab), asp,
-            any(c("xlim", "ylim") %in% names(match.call(expand.dots = FALSE)$...)), ...)
+  key <- legend_key(x, pic, legend, pch, asp,
+                    any(c("xlim", "ylim") %in% names(match.call(expand.dots = FALSE)$...)))
+  draw_kmst(x, pic, if (is.null(pic$groups)) d, pch, main, or_else(xlab, pic$xlab),
+            or_else(ylab, pic$ylab), asp, key$room, ...)
+  if (!is.null(key)) draw_legend(key, pic$xy)
   invisible(pic$xy)
 }
 
