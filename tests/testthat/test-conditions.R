@@ -100,32 +100,8 @@ test_that("a layer failure carries the largest k that builds, as the builds them
   again <- tryCatch(kmst(x, largest + 1L), zTal_layer_failure = identity)
   expect_identical(again$largest_k, largest)
   expect_identical(c(again$k, again$n), c(largest + 1L, 200L))
-  # The plain-R builder of the layers agrees, whether the failure is found
-  # by the build of k layers or by the builds of one layer each.
-  complete_layers <- function(W, top) {
-    j <- 0L
-    while (j < top && !is.null(ref_mst_layers(W, j + 1L))) j <- j + 1L
-    j
-  }
-  set.seed(1818)
-  seen <- 0
-  for (i in 1:40) {
-    n <- sample(8:14, 1)
-    v <- if (i %% 2) sample(1:3, n * (n - 1) / 2, replace = TRUE) else stats::runif(n * (n - 1) / 2)
-    k <- n %/% 2
-    W <- dist_to_matrix(v, n)
-    if (!is.null(ref_mst_layers(W, k))) next
-    seen <- seen + 1
-    want <- complete_layers(W, k)
-    for (got in list(tryCatch(mst_edges(as_dist(v), k, ties = "fixed"), zTal_layer_failure = identity),
-                     tryCatch(mst_edges(as_dist(v), k, layers = TRUE, ties = "fixed"),
-                              zTal_layer_failure = identity),
-                     tryCatch(mst_adjacency(W, k), zTal_layer_failure = identity))) {
-      expect_identical(got$largest_k, want)
-      expect_identical(got$k, as.integer(k))
-    }
-  }
-  expect_gt(seen, 10)
+  # The plain-R builder of the layers agrees with the field as with the
+  # text (test-checks.R).
 })
 
 test_that("a missing suggested package is a refusal of its own kind", {
