@@ -79,23 +79,27 @@ distinct_kmst <- function(x, k, layers, ties, call) {
       "distinct rows of the n = %d observations) with distinct = TRUE, not %d"),
       K %/% 2L, K, n, k), call)
   }
-  g <- kmst_of_rows(u$rows, k, layers, ties, distinct_labels(u$rows), call,
-                    what = "distinct rows")
+  labels <- distinct_labels(u$rows)
+  rows <- new.env(parent = emptyenv())
+  rows$x <- u$rows
+  u$rows <- NULL
+  g <- kmst_of_rows(rows, K, k, layers, ties, labels, call, what = "distinct rows")
   attr(g, "counts") <- u$counts
   attr(g, "vertex") <- u$vertex
   g
 }
 
-# The "kmst" graph over the rows of the observation matrix `x`, by the
-# routine's Euclidean distances; `what` names the rows in the messages after
-# a layer failure.  The distances are the build's own (grow_kmst() makes
-# them), so the layers may be grown by closing edges in them in place.  With
-# ties = "random" the rows are permuted first, which costs a copy of the
-# rows, not of the distances.
-kmst_of_rows <- function(x, k, layers, ties, labels, call, what = "observations") {
-  n <- nrow(x)
+# The "kmst" graph over the n rows of the observation matrix held in
+# `rows$x`, by the routine's Euclidean distances; `what` names the rows in
+# the messages after a layer failure.  The build takes the rows out of
+# `rows` (take()) to make the distances, so that they are freed once the
+# distances are made; the distances are the build's own (grow_kmst() makes
+# them), so the layers may be grown by closing edges in them in place.
+# With ties = "random" the rows are permuted first, which costs a copy of
+# the rows, not of the distances.
+kmst_of_rows <- function(rows, n, k, layers, ties, labels, call, what = "observations") {
   perm <- vertex_order(n, ties)
-  grown <- grow_kmst(function() row_distances(x, perm), TRUE, n, k, layers, perm,
+  grown <- grow_kmst(function() row_distances(take(rows, "x"), perm), TRUE, n, k, layers, perm,
                      function(v) overflowed_distances(v, n, perm, call), call, what)
   new_kmst(grown, n, k, labels, ties, "euclidean")
 }
@@ -109,6 +113,13 @@ kmst_of_dist <- function(d, n, k, layers, ties, call) {
   grown <- grow_kmst(distances, !is.null(perm), n, k, layers, perm,
                      function(v) nonfinite_distances(d, n, call), call)
   new_kmst(grown, n, k, attr(d, "Labels"), ties, attr(d, "method"))
+}
+
+# The value bound to `name` in the environment `held`, the binding removed,
+# so that the caller's use of it is the last.
+take <- function(held, name) {
+  on.exit(rm(list = name, envir = held))
+  get(name, envir = held, inherits = FALSE)
 }
 
 # The order in which the build holds the n observations: NULL (their own)

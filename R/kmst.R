@@ -19,7 +19,14 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
   # Over the distinct rows the vertex order is fixed by the values: quiet.
   if (distinct) return(distinct_kmst(x, k, layers, ties, call))
-  g <- kmst_of_rows(x, k, layers, ties, rownames(x), call)
+  labels <- rownames(x)
+  # The rows go to the build as the only binding of an environment, which
+  # the build empties: an argument would keep them (a converted copy of the
+  # user's data, n * d doubles) to the end of the build.
+  rows <- new.env(parent = emptyenv())
+  rows$x <- x
+  rm(x)
+  g <- kmst_of_rows(rows, n, k, layers, ties, labels, call)
   if (!quiet) tied_order_message(g, "kmst", call)
   g
 }
