@@ -29,11 +29,11 @@ picture_frame <- function(pic, g, part) {
 picture_parts <- c("edges", "vertices", "discs")
 
 fortify.kmst <- function(model, data, col = NULL, d = NULL, part = "edges", ...) {
-  call <- method_call()
+  call <- user_call()
   validate_kmst(model, "model", call, needs = "k")
   if (missing(data)) refuse_no_positions("fortify", call)
   if (!(is.character(part) && length(part) == 1L && part %in% picture_parts)) {
-    argument_error(sprintf("`part` must be one of %s, not %s",
+    refuse(sprintf("`part` must be one of %s, not %s",
                            paste0("\"", picture_parts, "\"", collapse = ", "), describe(part)),
                    call = call)
   }
@@ -43,7 +43,7 @@ fortify.kmst <- function(model, data, col = NULL, d = NULL, part = "edges", ...)
 
 autoplot.kmst <- function(object, y, col = NULL, d = NULL, edge.col = NULL, lwd = NULL,
                           cex = NULL, labels = FALSE, legend = TRUE, ...) {
-  call <- method_call()
+  call <- user_call()
   validate_kmst(object, "object", call, needs = "k")
   if (missing(y)) refuse_no_positions("autoplot", call)
   pic <- kmst_picture(object, y, d, col, edge.col, lwd, cex, labels, call,

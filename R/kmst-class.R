@@ -60,14 +60,15 @@ kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
 # beyond n and k).  Each check is a pass over at most the edges or the
 # vertices.  A refusal names the argument `arg` and the attribute, says what
 # is wrong and how to build the graph again, from the user's call `call`.
-validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()) {
-  refuse <- function(what) {
-    argument_error(sprintf(paste0(
+validate_kmst <- function(g, arg = "x", call, needs = character()) {
+  damaged <- function(what) {
+    refuse(sprintf(paste0(
       "`%s` is a \"kmst\" graph %s; build it again from the data, e.g. ",
       "mst_edges(d, k, layers = TRUE) or kmst(x, k, layers = TRUE), ",
-      "or use as.matrix(%s) for the bare edge matrix"), arg, what, arg), call = call)
+      "or use as.matrix(%s) for the bare edge matrix"), arg, what, arg), call,
+      class = "zTal_damaged_graph")
   }
-  bad <- function(a, text) refuse(sprintf("whose attribute \"%s\" %s", a, text))
+  bad <- function(a, text) damaged(sprintf("whose attribute \"%s\" %s", a, text))
   whole <- function(v, least) is_whole_number(v) && v >= least
   # A vector by its storage type, which the checks below are about.
   kind <- function(v) {
@@ -76,15 +77,15 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
     } else describe(v)
   }
   if (length(dim(g)) != 2L || ncol(g) != 2L) {
-    refuse(sprintf("that is not a matrix of two columns but %s", describe(unclass(g))))
+    damaged(sprintf("that is not a matrix of two columns but %s", describe(unclass(g))))
   }
   if (!is.integer(g)) {
-    refuse(sprintf("whose edges are stored as %s, not as integer vertex numbers", typeof(g)))
+    damaged(sprintf("whose edges are stored as %s, not as integer vertex numbers", typeof(g)))
   }
   at <- attributes(g)
   for (a in c("n", "k", needs)) {
     if (is.null(at[[a]])) {
-      refuse(sprintf("without its attribute \"%s\" (%s)", a, attribute_role[[a]]))
+      damaged(sprintf("without its attribute \"%s\" (%s)", a, attribute_role[[a]]))
     }
   }
   n <- at[["n"]]
@@ -99,7 +100,7 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
   }
   m <- nrow(g)
   if (m != k * (n - 1)) {
-    refuse(sprintf(paste0(
+    damaged(sprintf(paste0(
       "whose attributes \"k\" = %d and \"n\" = %d make k * (n - 1) = %.0f edges, ",
       "but it has %d rows"), as.integer(k), as.integer(n), k * (n - 1), m))
   }
@@ -107,10 +108,10 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
     # min() and max(), not anyNA() or range(): they read the classed
     # matrix in place.  An NA makes both NA.
     low <- min(g)
-    if (is.na(low)) refuse("whose edges hold NA, not only vertex numbers")
+    if (is.na(low)) damaged("whose edges hold NA, not only vertex numbers")
     high <- max(g)
     if (low < 1L || high > n) {
-      refuse(sprintf("whose edges hold %d, not only vertex numbers from 1 to n = %d",
+      damaged(sprintf("whose edges hold %d, not only vertex numbers from 1 to n = %d",
                      if (low < 1L) low else high, as.integer(n)))
     }
     # Rows in blocks, so that no vector the size of the edges is made: the
@@ -121,7 +122,7 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
       b <- g[i + as.double(m)]
       if (!all(a < b)) {
         r <- which(!(a < b))[1L]
-        refuse(sprintf("whose row %d is (%d, %d), not an edge with the smaller vertex first",
+        damaged(sprintf("whose row %d is (%d, %d), not an edge with the smaller vertex first",
                        i[r], a[r], b[r]))
       }
     }

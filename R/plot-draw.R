@@ -51,24 +51,13 @@ kmst_title <- function(g) {
   sprintf("%s: %s, %d edge%s", what, size, nrow(g), if (nrow(g) == 1L) "" else "s")
 }
 
-# Draws the picture `pic` of the graph `g`: the frame (with room for the
-# legend beside the drawing when it would hide some of it, unless the limits
-# are given in `...`), the edges handed to lines() with the picture's groups
-# (and `d`, as plot() was given it), the discs, the labels and the legend at
-# `legend` ("best" or a keyword; NULL for none).
-draw_kmst <- function(g, pic, d, edge_col, lwd, legend, pch, main, xlab, ylab, asp,
-                      limits_given, ...) {
-  entries <- NULL
-  if (!is.null(legend)) {
-    leg <- picture_legend(pic, g)
-    if (!is.null(leg$entries)) entries <- legend_args(leg)
-  }
-  legend_cex <- 0.85
+# Draws the picture `pic` of the graph `g`: the frame (within the limits
+# `room` when the legend's key makes room beside the drawing; NULL keeps the
+# plot's own, or those given in `...`), the edges handed to lines() with the
+# picture's groups (and `d`, as plot() was given it), the discs and the
+# labels.
+draw_kmst <- function(g, pic, d, edge_col, lwd, pch, main, xlab, ylab, asp, room, ...) {
   ink <- ink_points(pic)
-  room <- NULL
-  if (!is.null(entries) && identical(legend, "best") && !limits_given) {
-    room <- legend_room(ink, entries, legend_cex, asp)
-  }
   frame <- function(...) {
     graphics::plot(ink, type = "n", asp = asp, xlab = xlab, ylab = ylab, main = wrapped(main), ...)
   }
@@ -78,11 +67,14 @@ draw_kmst <- function(g, pic, d, edge_col, lwd, legend, pch, main, xlab, ylab, a
   if (!is.null(pic$labels)) {
     graphics::text(pic$xy, labels = pic$labels, pos = 3, offset = 0.3, cex = 0.7)
   }
-  if (!is.null(entries)) {
-    args <- c(entries, list(bg = "#FFFFFFD9", box.col = "grey60", inset = 0.01, cex = legend_cex))
-    where <- if (identical(legend, "best")) least_covering(ink, args) else list(legend)
-    do.call(graphics::legend, c(where, args))
-  }
+}
+
+# Draws the legend `key` (legend_key()) over the picture `pic`: at its
+# keyword, or, for "best", where it hides the least of the drawing.
+draw_legend <- function(key, pic) {
+  args <- c(key$entries, list(bg = "#FFFFFFD9", box.col = "grey60", inset = 0.01, cex = key$cex))
+  where <- if (identical(key$where, "best")) least_covering(ink_points(pic), args) else list(key$where)
+  do.call(graphics::legend, c(where, args))
 }
 
 # A title too wide for the device on two lines, broken after its colon.
@@ -92,16 +84,4 @@ wrapped <- function(main) {
                              font = graphics::par("font.main"))
   if (wide <= graphics::par("din")[1] * 0.95) return(main)
   sub(": ", ":\n", main, fixed = TRUE)
-}
-
-# The arguments of legend() for the legend of a picture (picture_legend()).
-legend_args <- function(leg) {
-  e <- leg$entries
-  has_disc <- !is.na(e$fill)
-  rim <- ifelse(!has_disc, NA, ifelse(is.na(e$line), ifelse(e$fill == missing_fill, "#4D4D4D", "#FFFFFF"), e$line))
-  out <- list(legend = e$text, col = ifelse(is.na(e$line), rim, e$line), lwd = e$lwd,
-              lty = ifelse(is.na(e$line), 0, 1), pch = ifelse(has_disc, 21, NA),
-              pt.bg = e$fill, pt.cex = ifelse(has_disc, e$size, 1))
-  if (!is.null(leg$title)) out$title <- leg$title
-  out
 }

@@ -30,7 +30,7 @@ as_groups <- function(col, n_obs, call, per = "vertex") {
   if (length(col) != n_obs || n_obs < 2L || is.null(col)) return(NULL)
   if (!is.factor(col) && (!is.atomic(col) || all_colours(col))) return(NULL)
   if (is.double(col) && !all(is.na(col) | col == trunc(col))) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`col` with one number per %s gives groups, which must be whole numbers, not %s; ",
       "cut() a measurement into groups, or give colours"), per, describe(col)), call = call)
   }
@@ -45,7 +45,7 @@ line_groups <- function(groups, g, call) {
   n_obs <- observation_count(g)
   f <- group_factor(groups)
   if (is.null(f) || length(f) != n_obs) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`groups` must give the group of each %s (%d) as a factor, character, logical or ",
       "whole-number vector, not %s"),
       if (n_obs == attr(g, "n")) "vertex" else "observation", n_obs, describe(groups)),
@@ -79,7 +79,7 @@ vertex_colours <- function(col, g, call) {
   colours_ok <- is.atomic(col) && !is.null(col) && !is.factor(col) && length(col) %in% lengths_ok
   if (colours_ok && is.character(col) && !all_colours(col[!is.na(col)])) {
     if (length(col) == n && n != n_obs) {
-      argument_error(sprintf(paste0(
+      refuse(sprintf(paste0(
         "`col` gives groups one value per observation (%d), not per vertex (%d): the ",
         "vertices of a graph over distinct values may hold observations of several groups; ",
         "give the group of each observation, or colours"), n_obs, n), call = call)
@@ -87,7 +87,7 @@ vertex_colours <- function(col, g, call) {
     colours_ok <- FALSE
   }
   if (!colours_ok) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`col` gives the colours of the vertices (one colour or one per vertex, %d%s) or %s ",
       "groups (one value per %s, %d), not %s; the colours of the edges are `edge.col`"),
       n, if (n_obs != n) sprintf(", or one per observation, %d", n_obs) else "",
@@ -107,15 +107,15 @@ edge_tiers <- function(g, d, call) {
   if (!is.null(layer)) return(ifelse(layer == 1L, 1L, 2L))
   if (is.null(d)) return(rep(NA_integer_, m))
   if (identical(attr(g, "ties"), "random")) {
-    argument_error(paste0(
+    refuse(paste0(
       "`d` cannot give the first layer of a graph built with ties = \"random\": ",
       "build the graph with layers = TRUE, or leave `d` out"), call = call)
   }
   n <- attr(g, "n")
   size <- dist_size(d, "d", fun = NULL, call = call)
   if (size != n) {
-    argument_error(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
-                           size, n), call = call)
+    refuse(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
+                   size, n), call = call)
   }
   tree <- tryCatch(mst_edges(d, 1L, ties = "fixed"), error = function(e) {
     e$call <- call
@@ -123,8 +123,8 @@ edge_tiers <- function(g, d, call) {
   })
   in_tree <- edge_keys(g, n) %in% edge_keys(tree, n)
   if (sum(in_tree) != n - 1L) {
-    argument_error(paste0("`d` cannot be the distances the graph was built from: ",
-                          "its minimum spanning tree is not part of the graph"), call = call)
+    refuse(paste0("`d` cannot be the distances the graph was built from: ",
+                  "its minimum spanning tree is not part of the graph"), call = call)
   }
   ifelse(in_tree, 1L, 2L)
 }
@@ -136,7 +136,7 @@ vertex_labels <- function(labels, g, call) {
   if (isFALSE(labels) || is.null(labels)) return(NULL)
   if (isTRUE(labels)) return(or_else(attr(g, "labels"), as.character(seq_len(n))))
   if (is.atomic(labels) && length(labels) == n) return(as.character(labels))
-  argument_error(sprintf(paste0(
+  refuse(sprintf(paste0(
     "`labels` must be TRUE (the graph's labels), FALSE or one label per vertex (%d), not %s"),
     n, describe(labels)), call = call)
 }

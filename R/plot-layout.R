@@ -4,7 +4,7 @@
 # The refusal of fun(g) without the positions of the vertices, for the
 # pictures that take them as plot(g, y) does.
 refuse_no_positions <- function(fun, call) {
-  argument_error(sprintf(paste0(
+  refuse(sprintf(paste0(
     "%s() of a \"kmst\" graph needs the positions of its vertices: %s(g, y), ",
     "with y as in plot(g, y)"), fun, fun), call = call)
 }
@@ -19,15 +19,15 @@ ordination_scores <- function(y, call, have_vegan = requireNamespace("vegan", qu
   }
   kind <- sprintf("an object of class \"%s\"", class(y)[1L])
   if (!have_vegan) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`y` is %s, whose site scores vegan::scores() reads, but the vegan package is not ",
       "installed: install.packages(\"vegan\"), or give the positions as a two-column matrix"),
-      kind), call = call)
+      kind), call, class = "zTal_missing_package")
   }
   sc <- tryCatch(vegan::scores(y, display = "sites"), error = function(e) NULL)
   if (is.data.frame(sc)) sc <- as.matrix(sc)
   if (!is.matrix(sc) || !is.numeric(sc) || !ncol(sc)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`y` must be numeric (the observations, a two-column layout), a \"dist\" object or an ",
       "ordination with site scores (vegan::scores(y, display = \"sites\")), not %s"), kind),
       call = call)
@@ -63,9 +63,9 @@ kmst_layout <- function(g, y, call) {
     if (!is.null(first) && size == n_obs) {
       y <- dist_subset(y, first, size)
     } else if (size != n) {
-      argument_error(sprintf("`y` holds the distances of %d observations, but the graph has %d vertices%s",
-                             size, n, if (n_obs != n) sprintf(" (for %d observations)", n_obs) else ""),
-                     call = call)
+      refuse(sprintf("`y` holds the distances of %d observations, but the graph has %d vertices%s",
+                     size, n, if (n_obs != n) sprintf(" (for %d observations)", n_obs) else ""),
+             call = call)
     }
     # Distances along one line leave one positive eigenvalue: one coordinate.
     xy <- suppressWarnings(stats::cmdscale(y, k = min(2L, n - 1L)))
@@ -79,8 +79,8 @@ kmst_layout <- function(g, y, call) {
       given <- if (is.null(scores)) describe(y) else {
         sprintf("an object of class \"%s\" with %d sites", class(y)[1L], nrow(xy))
       }
-      argument_error(sprintf("`y` must give the position of %s, not %s", rows_wanted, given),
-                     call = call)
+      refuse(sprintf("`y` must give the position of %s, not %s", rows_wanted, given),
+             call = call)
     }
     check_finite_rows(xy, "y", mend = "drop those vertices from the graph or give them positions",
                       call = call)

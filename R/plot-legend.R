@@ -1,6 +1,7 @@
-# The legend of plot(): its entries and where it goes (where it hides the
-# fewest vertices, with room made beside them when it would hide some
-# wherever it stood).
+# The legend of a picture: its entries (picture_legend(), shared with
+# autoplot()) and, in base graphics, where it goes (where it hides the least
+# of the drawing, with room made beside it when it would hide some wherever
+# it stood).
 
 legend_positions <- c("topright", "topleft", "bottomright", "bottomleft", "top", "bottom",
                       "right", "left", "center")
@@ -9,9 +10,26 @@ check_legend <- function(legend, call) {
   if (isFALSE(legend) || is.null(legend)) return(NULL)
   if (isTRUE(legend)) return("best")
   if (is.character(legend) && length(legend) == 1L && legend %in% legend_positions) return(legend)
-  argument_error(sprintf("`legend` must be TRUE (placed where it hides the fewest vertices), FALSE or one of %s, not %s",
-                         paste0("\"", legend_positions, "\"", collapse = ", "), describe(legend)),
-                 call = call)
+  refuse(sprintf("`legend` must be TRUE (placed where it hides the fewest vertices), FALSE or one of %s, not %s",
+                 paste0("\"", legend_positions, "\"", collapse = ", "), describe(legend)),
+         call = call)
+}
+
+# The legend of the picture `pic` of `g`, planned before the frame is drawn:
+# its entries (the arguments of legend(), from picture_legend()), where it
+# goes (`where`, "best" or a keyword of legend()), its text size and the
+# limits that make room for it beside the drawing (`room`, legend_room();
+# NULL when none is needed or the limits are given).  NULL for no legend.
+legend_key <- function(g, pic, legend, asp, limits_given) {
+  if (is.null(legend)) return(NULL)
+  leg <- picture_legend(pic, g)
+  if (is.null(leg$entries)) return(NULL)
+  entries <- legend_args(leg)
+  cex <- 0.85
+  room <- if (identical(legend, "best") && !limits_given) {
+    legend_room(ink_points(pic), entries, cex, asp)
+  }
+  list(entries = entries, where = legend, cex = cex, room = room)
 }
 
 # The legend of a picture, shared by plot() and autoplot(): its title (the
@@ -71,6 +89,18 @@ picture_legend <- function(pic, g) {
   }
   list(title = if (!is.null(groups)) groups$title,
        entries = if (length(rows)) do.call(rbind, rows) else NULL)
+}
+
+# The arguments of legend() for the legend of a picture (picture_legend()).
+legend_args <- function(leg) {
+  e <- leg$entries
+  has_disc <- !is.na(e$fill)
+  rim <- ifelse(!has_disc, NA, ifelse(is.na(e$line), ifelse(e$fill == missing_fill, "#4D4D4D", "#FFFFFF"), e$line))
+  out <- list(legend = e$text, col = ifelse(is.na(e$line), rim, e$line), lwd = e$lwd,
+              lty = ifelse(is.na(e$line), 0, 1), pch = ifelse(has_disc, 21, NA),
+              pt.bg = e$fill, pt.cex = ifelse(has_disc, e$size, 1))
+  if (!is.null(leg$title)) out$title <- leg$title
+  out
 }
 
 # The legend's text for the edges of a kind by layer.

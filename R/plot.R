@@ -10,10 +10,10 @@
 plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NULL, pch = 19,
                       cex = NULL, labels = FALSE, legend = TRUE, main, xlab = NULL, ylab = NULL,
                       asp = NULL, vertex.col = NULL, ...) {
-  call <- method_call()
+  call <- user_call()
   validate_kmst(x, "x", call, needs = "k")
   if (missing(y)) {
-    argument_error(paste0(
+    refuse(paste0(
       "plot() of a \"kmst\" graph needs the positions of its vertices: plot(g, y) with y ",
       "the observations (one row per vertex), a two-column layout or the \"dist\" object"),
       call = call)
@@ -25,14 +25,17 @@ plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NUL
   coinciding_message(x, pic$places)
   # An explicit main = NULL draws no title, as in base graphics.
   if (missing(main)) main <- kmst_title(x)
-  draw_kmst(x, pic, if (is.null(pic$groups)) d, edge.col, lwd, legend, pch, main,
-            or_else(xlab, pic$xlab), or_else(ylab, pic$ylab), or_else(asp, pic$asp),
-            any(c("xlim", "ylim") %in% names(match.call(expand.dots = FALSE)$...)), ...)
+  asp <- or_else(asp, pic$asp)
+  key <- legend_key(x, pic, legend, asp,
+                    any(c("xlim", "ylim") %in% names(match.call(expand.dots = FALSE)$...)))
+  draw_kmst(x, pic, if (is.null(pic$groups)) d, edge.col, lwd, pch, main,
+            or_else(xlab, pic$xlab), or_else(ylab, pic$ylab), asp, key$room, ...)
+  if (!is.null(key)) draw_legend(key, pic)
   invisible(pic$xy)
 }
 
 lines.kmst <- function(x, y, d = NULL, col = NULL, lwd = NULL, groups = NULL, ...) {
-  call <- method_call()
+  call <- user_call()
   validate_kmst(x, "x", call, needs = "k")
   if (missing(y)) refuse_no_positions("lines", call)
   lay <- kmst_layout(x, y, call)
@@ -40,7 +43,7 @@ lines.kmst <- function(x, y, d = NULL, col = NULL, lwd = NULL, groups = NULL, ..
   edges <- edge_frame(x, lay, d, if (!is.null(f)) picture_groups(f, x), col, lwd,
                       nrow(picture_places(x, lay$xy)$xy), call)
   no_plot <- function() {
-    argument_error(paste0(
+    refuse(paste0(
       "lines() adds the edges of `x` to an open plot, but no plot is open: draw one first, ",
       "with plot(x, y) or plot(y)"), call = call)
   }

@@ -24,44 +24,59 @@ routine_messages <- list(
   gx_end      = "Invalid graph endpoint"
 )
 
-# Calls a routine through `run` and, when it refuses with one of `messages`,
-# looks for the cause with `diagnose`; a cause found replaces the routine's
-# message.  Otherwise the routine's own message stands, followed by what
-# `explain` (if given) adds to it.  Either way the error comes from the
-# user's call `call`, not from the function that made the .Call.  The result
-# comes back through the environment `box`, not as the value of tryCatch()
-# (the copy rule, R/build.R).
-refused_by <- function(run, messages, diagnose, call = sys.call(-1), explain = NULL) {
-  force(call)
-  box <- new.env(parent = emptyenv())
+# The kind of each routine refusal (the class refuse() gives it, beside
+# "zTal_error"; see R/conditions.R), by the names of routine_messages.
+routine_refusal_class <- c(
+  dist_input = "zTal_bad_argument", dist_finite = "zTal_bad_data",
+  mst_input = "zTal_bad_argument", mst_len = "zTal_bad_argument",
+  mst_mlen = "zTal_bad_argument", mst_nonfin = "zTal_bad_data",
+  mst_layers = "zTal_layer_failure", mst_edges = "zTal_overflow",
+  adj_input = "zTal_bad_argument", adj_end = "zTal_bad_data",
+  adj_degree = "zTal_overflow", gx_input = "zTal_bad_argument", gx_end = "zTal_bad_data"
+)
+
+# Calls a routine through `run` and returns its result.  When the routine
+# refuses with one of `messages`, `diagnose()` looks for the cause and,
+# when it finds one, raises it in the routine's place; when the routine
+# cannot build its layers, `layer_failed()` (if given) raises the layer
+# failure.  Otherwise the routine's own message stands, with its class
+# (routine_refusal_class).  Either way the refusal comes from the user's
+# call `call`, not from the function that made the .Call; an error that is
+# not a refusal of the routine (no memory, say) only takes that call.
+refused_by <- function(run, messages, diagnose, call, layer_failed = NULL) {
+  # The result comes back through the environment `result`, whose binding is
+  # removed on the way out, not as the value of tryCatch(), which would keep
+  # a reference to it (the copy rule, R/build.R).
+  result <- new.env(parent = emptyenv())
   e <- tryCatch({
-    box$value <- run()
+    result$value <- run()
     NULL
   }, error = identity)
   if (is.null(e)) {
-    on.exit(rm("value", envir = box))
-    return(box$value)
+    on.exit(rm("value", envir = result))
+    return(result$value)
   }
   message <- conditionMessage(e)
-  if (message %in% messages) {
-    why <- diagnose()
-    if (!is.null(why)) argument_error(why, call = call)
+  if (message %in% messages) diagnose()
+  kind <- names(routine_messages)[match(message, routine_messages)]
+  if (is.na(kind)) {
+    e$call <- call
+    stop(e)
   }
-  more <- if (!is.null(explain)) explain(message)
-  if (!is.null(more)) e$message <- paste0(message, "\n", more)
-  e$call <- call
-  stop(e)
+  if (kind == "mst_layers" && !is.null(layer_failed)) layer_failed()
+  refuse(message, call, class = routine_refusal_class[[kind]])
 }
 
-# The diagnoses that refused_by() runs after a routine's refusal: what is
-# wrong with the values, named, or NULL when nothing is.
-nonfinite_distances <- function(d, n) {
+# The diagnoses that refused_by() runs after a routine's refusal: each
+# raises what is wrong with the values, named, from the user's call `call`,
+# and returns NULL when it finds nothing wrong.
+nonfinite_distances <- function(d, n, call) {
   bad <- which(!is.finite(d))
   if (!length(bad)) return(NULL)
   shown <- paste(dist_pairs(bad[seq_len(min(3L, length(bad)))], n), collapse = "; ")
   # Only +Inf can come from finite data, whose distances overflowed.
   inf <- all(d[bad] %in% Inf)
-  sprintf(paste0(
+  refuse(sprintf(paste0(
     "`d` must hold finite distances, but %.0f of its %.0f values %s %s ",
     "(between observations %s%s); %s"),
     length(bad), length(d), if (length(bad) == 1L) "is" else "are",
@@ -70,24 +85,26 @@ nonfinite_distances <- function(d, n) {
       paste0("if d was computed from finite data, their distances overflowed: divide the data ",
              "by a constant (e.g. x / max(abs(x)), which scales every distance alike) and ",
              "compute d again; otherwise compute d from finite data or drop those observations")
-    } else "compute d from finite data or drop those observations")
+    } else "compute d from finite data or drop those observations"),
+    call, class = "zTal_bad_data")
 }
 
 # For kmst(): finite observations whose distances overflow to Inf (the sum
 # of squared differences passes the largest double), named by their pairs;
 # `perm` (or NULL) is the order in which `v` holds the observations.
-overflowed_distances <- function(v, n, perm) {
+overflowed_distances <- function(v, n, perm, call) {
   bad <- which(!is.finite(v))
   if (!length(bad)) return(NULL)
   shown <- paste(dist_pairs(bad[seq_len(min(3L, length(bad)))], n, perm), collapse = "; ")
-  sprintf(paste0(
+  refuse(sprintf(paste0(
     "`x` is finite, but %.0f of its %.0f distances overflow to Inf (between observations ",
     "%s%s): its values are too large; divide it by a constant first, e.g. ",
     "x / max(abs(x)), which scales every distance alike"),
-    length(bad), length(v), shown, if (length(bad) > 3L) "; ..." else "")
+    length(bad), length(v), shown, if (length(bad) > 3L) "; ..." else ""),
+    call, class = "zTal_overflow")
 }
 
-nonfinite_weights <- function(w) {
+nonfinite_weights <- function(w, call) {
   bad <- which(!is.finite(w), arr.ind = TRUE)
   if (!nrow(bad)) return(NULL)
   bad <- bad[order(bad[, 1], bad[, 2]), , drop = FALSE]
@@ -97,14 +114,15 @@ nonfinite_weights <- function(w) {
   } else {
     "replace them by finite weights"
   }
-  sprintf("`w` must hold finite weights, but %d %s NA, NaN or Inf (%s); %s",
-          nrow(bad), if (nrow(bad) == 1L) "entry is" else "entries are",
-          first_few(shown, 3L), mend)
+  refuse(sprintf("`w` must hold finite weights, but %d %s NA, NaN or Inf (%s); %s",
+                 nrow(bad), if (nrow(bad) == 1L) "entry is" else "entries are",
+                 first_few(shown, 3L), mend),
+         call, class = "zTal_bad_data")
 }
 
 # The first rows of an edge matrix whose endpoints are no vertex numbers from
-# 1 to n, or (loops = FALSE) that join a vertex to itself, as a message.
-bad_endpoints <- function(edges, n, loops = TRUE) {
+# 1 to n, or (loops = FALSE) that join a vertex to itself, raised.
+bad_endpoints <- function(edges, n, call, loops = TRUE) {
   a <- edges[, 1]
   b <- edges[, 2]
   ok <- function(v) !is.na(v) & v >= 1 & v <= n & v == trunc(v)
@@ -118,12 +136,13 @@ bad_endpoints <- function(edges, n, loops = TRUE) {
   if (!length(bad) && !loops) {
     bad <- which(a == b)
     if (!length(bad)) return(NULL)
-    return(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`edges` must not join a vertex to itself in graph_x5(), but %s; ",
       "drop such rows first, e.g. edges[edges[, 1] != edges[, 2], ]"),
-      rows(bad, "does", "do")))
+      rows(bad, "does", "do")), call, class = "zTal_bad_data")
   }
   if (!length(bad)) return(NULL)
-  sprintf("`edges` must hold whole vertex numbers from 1 to n = %d, but %s",
-          n, rows(bad, "holds another value", "hold other values"))
+  refuse(sprintf("`edges` must hold whole vertex numbers from 1 to n = %d, but %s",
+                 n, rows(bad, "holds another value", "hold other values")),
+         call, class = "zTal_bad_data")
 }

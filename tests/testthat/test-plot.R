@@ -586,6 +586,7 @@ test_that("plot arguments given per vertex where they are per observation are re
   for (cs in cases) {
     err <- tryCatch(eval(cs[[1]]), error = function(e) e)
     expect_identical(conditionMessage(err), cs[[2]], info = deparse(cs[[1]]))
+    expect_s3_class(err, "zTal_error")
     # From the user's call, not from a function inside.
     expect_false(is.null(conditionCall(err)), info = deparse(cs[[1]]))
     expect_true(deparse(conditionCall(err)[[1]]) %in% c("plot", "lines", "[<-", "`[<-`"),
@@ -600,6 +601,7 @@ test_that("plot arguments given per vertex where they are per observation are re
       "lines() adds the edges of `x` to an open plot, but no plot is open: draw one first, ",
       "with plot(x, y) or plot(y)"))
     expect_identical(conditionCall(err), quote(lines(g, arrests)))
+    expect_s3_class(err, "zTal_bad_argument")
   }
 })
 
