@@ -6,18 +6,21 @@ DATA ?=
 K ?= 2
 RUN_DEPS := r-base-dev
 # What the test stages need: the unit tests (testthat, igraph, Matrix, ade4,
-# vegan, and gTests and gSeg from CRAN), R CMD check --as-cran (a small TeX
+# vegan, and from CRAN the graph tests they feed: gTests, gSeg and the
+# consumers' checks; MASS and Hmisc are what gTestsMulti and GraphRankTest's
+# nbpMatching import), R CMD check --as-cran (a small TeX
 # set for the PDF manual, pandoc for README.md, NEWS.md and the vignette,
 # knitr and rmarkdown to build the vignette, qpdf for the size check of the
 # built vignette).  What the reliability gates need is RELIABILITY_DEPS (tools/reliability/gates.mk), installed by
 # reliability-deps.
 TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr \
-  r-cran-rmarkdown r-cran-ade4 r-cran-vegan pandoc qpdf \
+  r-cran-rmarkdown r-cran-ade4 r-cran-vegan r-cran-mass r-cran-hmisc pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
-# Suggested packages that Debian does not package: the discrete-data tests
-# that the unit tests, the examples and the vignette compare with (pure R,
-# on ade4; a few seconds from CRAN).
-TEST_CRAN := gTests gSeg
+# Suggested packages that Debian does not package: the graph-based tests
+# that the unit tests, the examples and the vignette feed and compare with
+# (pure R on ade4, Matrix and MASS; GraphRankTest brings nbpMatching, a
+# little compiled code on Hmisc; well under a minute from CRAN).
+TEST_CRAN := gTests gSeg GraphRankTest rgTest gTestsMulti kerTests
 # The benchmarks' peers from Debian, and what Rfast and parallelDist (built
 # from CRAN into .lib-bench by bench/install-peers.R) need to build.
 BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan \
