@@ -19,7 +19,7 @@ TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr
 # Suggested packages that Debian does not package: the graph-based tests
 # that the unit tests, the examples and the vignette feed and compare with
 # (pure R on ade4, Matrix and MASS; GraphRankTest brings nbpMatching, a
-# little compiled code on Hmisc; well under a minute from CRAN).
+# little compiled code on Hmisc; about a minute from CRAN).
 TEST_CRAN := gTests gSeg GraphRankTest rgTest gTestsMulti kerTests
 # The benchmarks' peers from Debian, and what Rfast and parallelDist (built
 # from CRAN into .lib-bench by bench/install-peers.R) need to build.
