@@ -21,6 +21,9 @@ TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr
 # (pure R on ade4, Matrix and MASS; GraphRankTest brings nbpMatching, a
 # little compiled code on Hmisc; about a minute from CRAN).
 TEST_CRAN := gTests gSeg GraphRankTest rgTest gTestsMulti kerTests
+# The site (make site): pkgdown and the libraries it copies (MathJax among
+# them) from Debian, and for its check a headless browser and Python.
+SITE_DEPS := r-base-dev r-cran-pkgdown r-cran-rmarkdown pandoc libjs-mathjax chromium python3
 # The benchmarks' peers from Debian, and what Rfast and parallelDist (built
 # from CRAN into .lib-bench by bench/install-peers.R) need to build.
 BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan \
@@ -33,8 +36,8 @@ BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan \
 TOPIC ?= floor
 BASE ?=
 
-.PHONY: run test unit check install r-deps test-deps bench-deps bench clean reliability reliability-ci \
-  reliability-large
+.PHONY: run test unit check install r-deps test-deps site-deps bench-deps bench site clean reliability \
+  reliability-ci reliability-large
 
 r-deps:
 	@tools/install-debian.sh $(RUN_DEPS)
@@ -42,6 +45,9 @@ r-deps:
 test-deps:
 	@tools/install-debian.sh $(TEST_DEPS)
 	@Rscript tools/install-cran.R $(TEST_CRAN)
+
+site-deps:
+	@tools/install-debian.sh $(SITE_DEPS)
 
 bench-deps:
 	@tools/install-debian.sh $(BENCH_DEPS)
@@ -58,8 +64,8 @@ run: install
 	@Rscript tools/run.R "$(DATA)" "$(K)"
 
 # Unit tests, then R CMD check --as-cran on the built tarball, then the
-# reliability gates in their CI form.
-test: test-deps reliability-deps install
+# site and its browser check, then the reliability gates in their CI form.
+test: test-deps site-deps reliability-deps install
 	@tools/test-all.sh
 
 unit: test-deps install
@@ -67,6 +73,12 @@ unit: test-deps install
 
 check: test-deps
 	@tools/check.sh
+
+# The package's site, built into site/ with no network from the checkout
+# (reference by task, the vignette as an article, NEWS), and every page
+# opened in headless Chromium: links and local assets must all be there.
+site: test-deps site-deps install
+	@tools/site.sh
 
 bench: bench-deps install
 	@for f in bench/bench-$(TOPIC).R; do echo "== $$f"; \
@@ -89,7 +101,7 @@ reliability-large: test-deps install
 	@ZTAL_LARGE_TESTS=true Rscript tools/test.R
 
 clean:
-	rm -rf $(LIB) src/*.o src/*/*.o src/*.so zTal_*.tar.gz zTal.Rcheck
+	rm -rf $(LIB) src/*.o src/*/*.o src/*.so zTal_*.tar.gz zTal.Rcheck site
 
 # The reliability gates, one target each (make reliability-GATE), and
 # reliability-deps.
