@@ -24,9 +24,10 @@ TEST_CRAN := gTests gSeg GraphRankTest rgTest gTestsMulti kerTests
 # The site (make site): pkgdown and the libraries it copies (MathJax among
 # them) from Debian, and for its check a headless browser and Python.
 SITE_DEPS := r-base-dev r-cran-pkgdown r-cran-rmarkdown pandoc libjs-mathjax chromium python3
-# The benchmarks' peers from Debian, and what Rfast and parallelDist (built
-# from CRAN into .lib-bench by bench/install-peers.R) need to build.
-BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan \
+# The benchmarks' peers from Debian (MASS and Hmisc for the graph tests of
+# TEST_CRAN), and what Rfast and parallelDist (built from CRAN into
+# .lib-bench by bench/install-peers.R) need to build.
+BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan r-cran-mass r-cran-hmisc \
   r-cran-proxy r-cran-genieclust r-cran-rcpp r-cran-rcppparallel \
   r-cran-rcpparmadillo r-cran-rcppgsl libgsl-dev
 # `make bench` prints the floor table and the peers (bench/bench-floor.R);

@@ -66,7 +66,10 @@ R <- graph_ranks(g)                 # k + 1 - layer on each edge
 table(R[upper.tri(R)])
 Ro <- graph_ranks(g, by = "length") # ranks of the edge lengths
 range(Ro[Ro > 0])
-graph_ranks(first_layers(g, 2), sparse = TRUE)[1:5, 1:5]
+if (requireNamespace("Matrix", quietly = TRUE)) {
+  S <- graph_ranks(first_layers(g, 2), sparse = TRUE)
+  table(S@x)   # one rank per edge of the 2-MST: 2 on the tree, 1 on layer 2
+}
 if (requireNamespace("GraphRankTest", quietly = TRUE)) {
   GraphRankTest::rTests.base(R, 1:60, 61:120)
 }

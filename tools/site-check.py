@@ -106,6 +106,7 @@ class Browser:
             [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu",
              "--disable-background-networking", "--disable-component-update",
              "--disable-sync", "--no-first-run", "--disable-extensions",
+             "--disable-dev-shm-usage",
              "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
              "--user-data-dir=" + self.profile, "--remote-debugging-pipe",
              "about:blank"],
@@ -218,7 +219,12 @@ def main():
         ("127.0.0.1", 0), functools.partial(Quiet, directory=SITE))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}/"
-    browser = Browser()
+    try:
+        browser = Browser()
+    except Exception as e:
+        print(f"the browser ({CHROMIUM}) did not start: {e}")
+        print(f"site: 0 passed, {len(pages)} failed")
+        return 1
     passed = failed = 0
     try:
         for page in pages:
