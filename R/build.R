@@ -175,7 +175,7 @@ grow_kmst <- function(distances, fresh, n, k, layers, perm, diagnose, call,
       weight[[j]] <- w
       if (j < k) {
         v[at] <- closed_weight
-        # The build's 9 n^2 bytes of scratch are garbage now; collected
+        # The build's 8 n^2 bytes of scratch are garbage now; collected
         # here, the next build reuses the memory instead of adding to it.
         gc(full = FALSE)
       }
