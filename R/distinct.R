@@ -42,7 +42,7 @@ distinct_labels <- function(rows) {
 
 # kmst(x, k, layers, ties, distinct = TRUE) after the checks of kmst(): `x`
 # a finite double matrix of n >= 2 rows, k checked against n.
-distinct_kmst <- function(x, k, layers, ties, call) {
+distinct_kmst <- function(x, k, layers, ties, call, build = "dense", knn = NULL) {
   n <- nrow(x)
   u <- distinct_rows(x)
   rm(x)
@@ -61,7 +61,7 @@ distinct_kmst <- function(x, k, layers, ties, call) {
   box <- new.env(parent = emptyenv())
   box$x <- u$rows
   g <- kmst_of_rows(box, k, layers, ties, distinct_labels(u$rows), call,
-                    what = "distinct rows")
+                    what = "distinct rows", build = build, knn = knn)
   attr(g, "counts") <- u$counts
   attr(g, "vertex") <- u$vertex
   g
