@@ -122,23 +122,19 @@ nearest_pass <- function(x, q, ord, tile, group = NULL) {
   apart <- function(i, j) {
     is.null(group) || is.na(one[i]) || is.na(one[j]) || one[i] != one[j]
   }
-  waves <- list(Filter(Negate(is.null), lapply(seq_len(nb), function(i) {
-    if (apart(i, i)) list(I = blocks[[i]])
-  })))
+  waves <- list(lapply(Filter(function(i) apart(i, i), seq_len(nb)), function(i) c(i, 0L)))
   lo <- 1L
   while (lo < nb) {
     hi <- min(2L * lo - 1L, nb - 1L)
     i <- unlist(lapply(lo:hi, function(s) seq_len(nb - s)))
     j <- i + unlist(lapply(lo:hi, function(s) rep.int(s, nb - s)))
     keep <- vapply(seq_along(i), function(t) apart(i[t], j[t]), NA)
-    waves[[length(waves) + 1L]] <- Map(function(a, b) {
-      list(I = blocks[[a]], J = blocks[[b]], bi = a, bj = b)
-    }, i[keep], j[keep])
+    waves[[length(waves) + 1L]] <- Map(c, i[keep], j[keep])
     lo <- 2L * lo
   }
-  # Waves of at most 4096 tiles, so that what they hand back stays small.
+  # Waves of at most 16384 tiles, so that what they hand back stays small.
   waves <- unlist(lapply(waves, function(w) {
-    if (length(w) <= 4096L) list(w) else unname(split(w, ceiling(seq_along(w) / 4096L)))
+    if (length(w) <= 16384L) list(w) else unname(split(w, ceiling(seq_along(w) / 16384L)))
   }), recursive = FALSE)
   # The first coordinate bounds every distance from below: a tile whose
   # blocks lie further apart in it than every bound of their vertices
@@ -153,19 +149,22 @@ nearest_pass <- function(x, q, ord, tile, group = NULL) {
   for (w in waves) {
     if (!length(w)) next
     thr <- st$DD[, q]
-    w <- Filter(function(t) {
-      if (is.null(t$J)) return(TRUE)
-      i <- t$bi
-      j <- t$bj
-      gap <- max(low[j] - high[i], low[i] - high[j])
-      !(gap > max(thr[t$I], thr[t$J]) * (1 + 1e-12))
-    }, w)
+    # The largest bound in each block.
+    top <- vapply(blocks, function(B) max(thr[B]), 0)
+    i <- vapply(w, `[`, 0L, 1L)
+    j <- vapply(w, `[`, 0L, 2L)
+    far <- j > 0L
+    far[far] <- pmax(low[j[far]] - high[i[far]], low[i[far]] - high[j[far]]) >
+      pmax(top[i[far]], top[j[far]]) * (1 + 1e-12)
+    w <- w[!far]
+    if (!is.null(progress) && any(far)) progress(amount = sum(far))
+    size <- lengths(blocks)
     pairs <- pairs + sum(vapply(w, function(t) {
-      a <- length(t$I)
-      if (is.null(t$J)) a * (a - 1) / 2 else a * length(t$J)
+      a <- size[t[1L]]
+      if (t[2L] == 0L) a * (a - 1) / 2 else a * size[t[2L]]
     }, 0))
-    res <- run_tiles(w, nearest_tile, x = x, thr = thr, q = q, group = group,
-                     progress = progress)
+    res <- run_tiles(w, nearest_tile, x = x, blocks = blocks, thr = thr, q = q,
+                     group = group, progress = progress)
     merge_nearest(st, res, q)
     rm(res)
   }

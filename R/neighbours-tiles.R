@@ -10,9 +10,10 @@
 # the other way round when their order in the block differs, which the
 # square makes exact).
 
-# Rows per block: two blocks make a call of 2048 rows, whose 2.1 million
-# distances (16.8 MB) are the largest object of a tile.
-nb_tile <- 1024L
+# Rows per block: two blocks make a call of 512 rows, whose 130,816
+# distances (1 MB) are the largest object of a tile; small tiles keep the
+# passes over a tile within the processor's caches.
+nb_tile <- 256L
 
 # The block order of the rows cut into blocks of at most `tile` rows.
 row_blocks <- function(ord, tile) {
@@ -67,18 +68,19 @@ column_hits <- function(D, owner, other, thr, q) {
 }
 
 # One tile of the nearest-neighbour passes, as a worker runs it: the pairs
-# of the block task$I with itself (task$J NULL) or with the block task$J,
-# without the pairs of two vertices of one group when `group` is given.
-# Returns the entries that may be among the q nearest of their vertex, for
-# both blocks, given the bounds `thr` (one per vertex) of the earlier tiles.
-nearest_tile <- function(task, x, thr, q, group = NULL, progress = NULL) {
-  I <- task$I
-  J <- task$J
-  if (is.null(J)) {
+# of the block blocks[[task[1]]] with itself (task[2] == 0) or with the
+# block blocks[[task[2]]], without the pairs of two vertices of one group
+# when `group` is given.  Returns the entries that may be among the q
+# nearest of their vertex, for both blocks, given the bounds `thr` (one per
+# vertex) of the earlier tiles.
+nearest_tile <- function(task, x, blocks, thr, q, group = NULL, progress = NULL) {
+  I <- blocks[[task[1L]]]
+  if (task[2L] == 0L) {
     D <- block_self(x, I)
     if (!is.null(group)) D[group[I] == rep(group[I], each = length(I))] <- Inf
     out <- column_hits(D, I, I, thr[I], q)
   } else {
+    J <- blocks[[task[2L]]]
     D <- block_distances(x, I, J)
     if (!is.null(group)) D[group[J] == rep(group[I], each = length(J))] <- Inf
     one <- column_hits(D, I, J, thr[I], q)
