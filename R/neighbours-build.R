@@ -245,15 +245,20 @@ merge_labels <- function(P, a, b) {
 # v's component is at least bound(comp)[v] long.  Edges within v's group are
 # at least r[v] long, edges to other groups at least rx[v]; while the whole
 # group of v lies in v's component, only the latter can leave it.
+# The bound of each vertex whatever the components, min(r, rx), is the
+# function's attribute "reach".
 make_bound <- function(r, rx, cc) {
   groups <- max(cc)
-  if (groups == 1L) return(function(comp) r)
-  first <- match(seq_len(groups), cc)
-  function(comp) {
-    whole <- rep.int(TRUE, groups)
-    whole[cc[comp != comp[first][cc]]] <- FALSE
-    pmin(ifelse(whole[cc], Inf, r), rx)
+  bound <- if (groups == 1L) function(comp) r else {
+    first <- match(seq_len(groups), cc)
+    function(comp) {
+      whole <- rep.int(TRUE, groups)
+      whole[cc[comp != comp[first][cc]]] <- FALSE
+      pmin(ifelse(whole[cc], Inf, r), rx)
+    }
   }
+  attr(bound, "reach") <- pmin(r, rx)
+  bound
 }
 
 # The k layers over the candidate edges `cand` (a, b, w, sorted by the total
@@ -271,8 +276,9 @@ neighbour_layers <- function(x, k, cand, bound, tile, call, what) {
   uw <- numeric(0)
   certified <- scanned <- integer(k)
   fallback <- 0
-  # Every edge at v that is not a candidate is at least reach[v] long.
-  reach <- bound(rep.int(1L, n))
+  # Every edge at v that is not a candidate is at least reach[v] long,
+  # whatever the components.
+  reach <- attr(bound, "reach")
   for (L in seq_len(k)) {
     comp <- seq_len(n)
     act <- which(!used)
@@ -443,7 +449,7 @@ overflow_check <- function(x, tile, perm, call) {
       J <- blocks[[j]]
       if (i == j) {
         D <- block_self(x, I)
-        D[upper.tri(D)] <- 0
+        D[upper.tri(D, diag = TRUE)] <- 0
         J <- I
       } else {
         D <- block_distances(x, I, J)
@@ -479,15 +485,21 @@ fallback_message <- function(cost, call) {
   share <- cost$fallback / cost$pairs
   if (!(share > 0.5)) return(invisible())
   text <- sprintf(paste0(
-    "kmst(): the layers needed fallback scans of %s distances, %.0f%% of the %s of the ",
-    "neighbour pass: the knn = %d nearest neighbours of the observations did not reach ",
-    "far enough, as with clumps of observations joined by long edges. A larger knn ",
-    "(e.g. knn = %d) lengthens the neighbour pass and shortens the scans."),
-    format(cost$fallback, big.mark = ",", scientific = FALSE), 100 * share,
-    format(cost$pairs, big.mark = ",", scientific = FALSE), cost$knn, 4L * cost$knn)
+    "kmst(): the layers needed fallback scans of %s distances, %s%% of the %s pairs of ",
+    "the neighbour pass: the knn = %d nearest neighbours of the observations did not ",
+    "reach far enough, as with clumps of observations joined by long edges, or many ",
+    "equal rows. A larger knn (e.g. knn = %d) lengthens the neighbour pass and shortens ",
+    "the scans; distinct = TRUE builds the graph over the distinct rows."),
+    big_number(cost$fallback), percent(share), big_number(cost$pairs), cost$knn,
+    4L * cost$knn)
   message(structure(class = c("zTal_fallback_message", "message", "condition"),
                     list(message = paste0(text, "\n"), call = call)))
 }
+
+big_number <- function(v) format(v, big.mark = ",", scientific = FALSE, trim = TRUE)
+
+# A share as a percentage with three significant digits, without exponent.
+percent <- function(share) trimws(formatC(100 * share, digits = 3, format = "fg"))
 
 # The memory of the dense build of kmst() for n vertices: the n(n-1)/2
 # distances (8 bytes each) and the routine's working matrix and edge mask
