@@ -6,13 +6,14 @@ DATA ?=
 K ?= 2
 RUN_DEPS := r-base-dev
 # What the test stages need: the unit tests (testthat, igraph, Matrix, ade4,
-# vegan, and gTests and gSeg from CRAN), R CMD check --as-cran (a small TeX
+# vegan, future, future.apply and progressr, and gTests and gSeg from CRAN), R CMD check --as-cran (a small TeX
 # set for the PDF manual, pandoc for README.md, NEWS.md and the vignette,
 # knitr and rmarkdown to build the vignette, qpdf for the size check of the
 # built vignette).  What the reliability gates need is RELIABILITY_DEPS (tools/reliability/gates.mk), installed by
 # reliability-deps.
 TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr \
-  r-cran-rmarkdown r-cran-ade4 r-cran-vegan pandoc qpdf \
+  r-cran-rmarkdown r-cran-ade4 r-cran-vegan r-cran-future r-cran-future.apply \
+  r-cran-progressr pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
 # Suggested packages that Debian does not package: the discrete-data tests
 # that the unit tests, the examples and the vignette compare with (pure R,

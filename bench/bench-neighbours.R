@@ -8,7 +8,10 @@
 #                            part run (defaults below)
 #   ZTAL_BENCH_DATA=gauss|clusters|quakes      the data (default gauss)
 #
-# Each case runs in its own R process, so that its peak is its own: the
+# Each case runs in its own R process, so that its peak is its own; its
+# elapsed and CPU time (of the R process: on a busy machine the elapsed
+# time is several times the CPU time, and with a parallel plan the workers'
+# time is not in it).  The
 # peak is the largest memory R's heap held (gc(), reset before the build),
 # and the resident set of the process (from /proc) is given beside it.
 # "identical" compares edges, layers and lengths of the two builds
@@ -55,8 +58,10 @@ if (nzchar(one_case)) {
     if (length(s)) as.numeric(gsub("[^0-9]", "", s)) * 1024 else NA
   }
   base <- sum(gc(reset = TRUE)[, 2L])
-  t <- system.time(g <- suppressMessages(kmst(x, k, layers = TRUE, ties = "fixed",
-                                              build = build)))[["elapsed"]]
+  st <- system.time(g <- suppressMessages(kmst(x, k, layers = TRUE, ties = "fixed",
+                                               build = build)))
+  t <- st[["elapsed"]]
+  cpu <- st[["user.self"]] + st[["sys.self"]]
   peak <- (sum(gc()[, 6L]) - base) * 1024^2
   cost <- attr(g, "neighbours")
   if (build == "dense") {
@@ -69,7 +74,7 @@ if (nzchar(one_case)) {
       identical(attr(dense, "weight"), attr(g, "weight"))
     cat("IDENTICAL", same, "\n")
   }
-  cat(sprintf("RESULT %s %d %d %d %s %.2f %.0f %.0f %s %s %s\n", kind, n, d, k, build, t,
+  cat(sprintf("RESULT %s %d %d %d %s %.2f %.2f %.0f %.0f %s %s %s\n", kind, n, d, k, build, t, cpu,
               peak, rss(), if (is.null(cost)) NA else cost$knn,
               if (is.null(cost)) NA else format(cost$fallback / cost$pairs, digits = 3),
               if (is.null(cost)) NA else format(cost$cross / cost$pairs, digits = 3)))
@@ -99,14 +104,14 @@ run <- function(n, d, k, build) {
   }
   f <- strsplit(res, " ")[[1]]
   mb <- function(b) sprintf("%.0f MB", as.numeric(b) / 1e6)
-  cat(sprintf("| %s | %d | %d | %d | %s | %s s | %s | %s | %s | %s | %s | %s |\n", kind, n, d, k,
-              build, f[7], mb(f[8]), mb(f[9]), f[10], f[11], f[12],
+  cat(sprintf("| %s | %d | %d | %d | %s | %s s | %s s | %s | %s | %s | %s | %s | %s |\n", kind, n,
+              d, k, build, f[7], f[8], mb(f[9]), mb(f[10]), f[11], f[12], f[13],
               if (length(same)) same else ""))
 }
 
-header <- paste0("| data | n | d | k | build | time | peak (R heap) | peak (resident) | knn | ",
-                 "fallback | cross | identical |\n|---|---:|---:|---:|---|---:|---:|---:|---:|",
-                 "---:|---:|---|\n")
+header <- paste0("| data | n | d | k | build | elapsed | cpu | peak (R heap) | peak (resident) | ",
+                 "knn | fallback | cross | identical |\n|---|---:|---:|---:|---|---:|---:|---:|",
+                 "---:|---:|---:|---:|---|\n")
 cat(sprintf("# %s, R %s, %s, load average %s\n", R.version$platform, getRversion(),
             format(Sys.time(), "%Y-%m-%d %H:%M"),
             paste(tryCatch(readLines("/proc/loadavg"), error = function(e) "?"))))
