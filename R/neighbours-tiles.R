@@ -67,6 +67,67 @@ column_hits <- function(D, owner, other, thr, q) {
   list(owner = owner[col[fin]], other = other[(h[fin] - 1L) %% nr + 1L], d = d[fin])
 }
 
+# The entries of the tile D between the blocks I (columns) and J (rows)
+# that may be among the q nearest of their vertex on either side, given the
+# bounds tI and tJ: as column_hits() on both sides, in one pass over the
+# tile for the vertices whose bound is at most the tile's 90th percentile
+# of bounds, and in passes over their own columns or rows for the others.
+tile_hits <- function(D, I, J, tI, tJ, q) {
+  b <- nrow(D)
+  bounds <- c(tI, tJ)
+  at <- ceiling(0.9 * length(bounds))
+  cut <- sort.int(bounds, partial = at)[at]
+  h <- which(D <= cut)
+  row <- (h - 1L) %% b + 1L
+  col <- (h - 1L) %/% b + 1L
+  wide <- which(tI > cut)
+  if (length(wide)) {
+    sub <- D[, wide, drop = FALSE]
+    hs <- which(sub > cut & sub <= rep(tI[wide], each = b))
+    row <- c(row, (hs - 1L) %% b + 1L)
+    col <- c(col, wide[(hs - 1L) %/% b + 1L])
+  }
+  a_row <- row
+  a_col <- col
+  wide <- which(tJ > cut)
+  if (length(wide)) {
+    sub <- D[wide, , drop = FALSE]
+    hs <- which(sub > cut & sub <= tJ[wide])
+    row <- c(row, wide[(hs - 1L) %% length(wide) + 1L])
+    col <- c(col, (hs - 1L) %/% length(wide) + 1L)
+  }
+  d <- D[(col - 1L) * b + row]
+  # Side A: the vertex of the column, with its bound; side B: of the row.
+  a_keep <- d[seq_along(a_row)] <= tI[a_col]
+  b_keep <- d <= tJ[row]
+  out_a <- owner_hits(a_col[a_keep], a_row[a_keep], d[seq_along(a_row)][a_keep], tI, q,
+                      function(c) D[, c])
+  out_b <- owner_hits(row[b_keep], col[b_keep], d[b_keep], tJ, q, function(i) D[i, ])
+  list(owner = c(I[out_a$owner], J[out_b$owner]), other = c(J[out_a$other], I[out_b$other]),
+       d = c(out_a$d, out_b$d))
+}
+
+# Entries (owner, other, d) of one side of a tile, the owners numbered from
+# 1: an owner with more than 2q entries keeps those within its own q-th
+# smallest distance in the tile (`line(owner)` gives all its distances);
+# infinite entries are dropped.
+owner_hits <- function(owner, other, d, thr, q, line) {
+  many <- which(tabulate(owner, length(thr)) > 2L * q)
+  if (length(many)) {
+    low <- vapply(many, function(v) {
+      all <- line(v)
+      if (length(all) > q) sort.int(all, partial = q)[q] else Inf
+    }, 0)
+    thr[many] <- pmin(thr[many], low)
+    keep <- d <= thr[owner]
+    owner <- owner[keep]
+    other <- other[keep]
+    d <- d[keep]
+  }
+  fin <- d < Inf
+  list(owner = owner[fin], other = other[fin], d = d[fin])
+}
+
 # One tile of the nearest-neighbour passes, as a worker runs it: the pairs
 # of the block blocks[[task[1]]] with itself (task[2] == 0) or with the
 # block blocks[[task[2]]], without the pairs of two vertices of one group
@@ -83,10 +144,7 @@ nearest_tile <- function(task, x, blocks, thr, q, group = NULL, progress = NULL)
     J <- blocks[[task[2L]]]
     D <- block_distances(x, I, J)
     if (!is.null(group)) D[group[J] == rep(group[I], each = length(J))] <- Inf
-    one <- column_hits(D, I, J, thr[I], q)
-    two <- column_hits(t(D), J, I, thr[J], q)
-    out <- list(owner = c(one$owner, two$owner), other = c(one$other, two$other),
-                d = c(one$d, two$d))
+    out <- tile_hits(D, I, J, thr[I], thr[J], q)
   }
   if (!is.null(progress)) progress()
   out

@@ -39,6 +39,32 @@ test_that("tiles give the distances of dist_exact() bit for bit", {
   }
 })
 
+test_that("the neighbour passes find the exact nearest, by length then vertex number", {
+  set.seed(50)
+  # Rounded values: equal lengths, which the vertex numbers settle.
+  x <- round(nb_data("clusters", 150), 1)
+  full <- as.matrix(dist_exact(x))
+  diag(full) <- Inf
+  n <- nrow(x)
+  group <- rep_len(1:3, n)
+  for (case in list(list(q = 9L, group = NULL), list(q = 9L, group = group),
+                    list(q = 200L, group = NULL))) {
+    pass <- zTal:::nearest_pass(x, case$q, sample.int(n), 16L, group = case$group)
+    NB <- matrix(0L, n, case$q)
+    DD <- matrix(Inf, n, case$q)
+    for (v in seq_len(n)) {
+      d <- full[v, ]
+      if (!is.null(case$group)) d[case$group == case$group[v]] <- Inf
+      o <- order(d, seq_len(n))
+      o <- o[is.finite(d[o])][seq_len(min(case$q, sum(is.finite(d))))]
+      NB[v, seq_along(o)] <- o
+      DD[v, seq_along(o)] <- d[o]
+    }
+    expect_identical(pass$NB, NB)
+    expect_identical(pass$DD, DD)
+  }
+})
+
 test_that("on distinct lengths the neighbours build is the dense build's graph", {
   set.seed(42)
   n <- 110
@@ -135,6 +161,12 @@ test_that("refusals of build and knn name the argument and come from the call", 
       "`knn` must be a single whole number of at least 2k = 2 (the nearest neighbours of ",
       "each observation that the k = 1 layers draw on; by default max(15, 3k) = 15), not \"a\""))
   ))
+  # Layers that the free edges cannot complete: the dense build's refusal.
+  set.seed(49)
+  small <- matrix(rnorm(20), 10)
+  expect_identical(error_text(kmst(small, 5, build = "neighbours")),
+                   error_text(kmst(small, 5)))
+  expect_match(error_text(kmst(small, 5)), layer_failure_text, fixed = TRUE)
   # Distances that overflow: the dense build's refusal, word for word.
   big <- cbind(c(1e200, -1e200, 0, 1), 1:4)
   expect_identical(error_text(kmst(big, 1, build = "neighbours")), error_text(kmst(big, 1)))
@@ -190,14 +222,21 @@ test_that("the result is the same for any plan of the future framework", {
 })
 
 test_that("memory grows with n knn, not with n^2", {
-  set.seed(48)
+  skip_on_cran()
+  # In a fresh R process: gc()'s peak counts the garbage that R lets gather
+  # between collections, and how much it lets gather depends on what the
+  # session held before.
   n <- 6000
-  x <- matrix(rnorm(3 * n), n)
-  peak <- heap_peak(function() kmst(x, 2, build = "neighbours"))
+  code <- sprintf(paste0(
+    "library(zTal, lib.loc = %s); set.seed(48); x <- matrix(rnorm(3 * %d), %d); ",
+    "before <- gc(reset = TRUE)['Vcells', 'used']; g <- kmst(x, 2, build = 'neighbours'); ",
+    "cat((gc()['Vcells', 'max used'] - before) * 8)"),
+    deparse(dirname(find.package("zTal"))), n, n)
+  peak <- as.numeric(system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(code)),
+                             stdout = TRUE))
   # The dense build takes 13 n^2 bytes (468 MB here).  The neighbours build
   # holds some 12 n knn bytes of neighbours and candidates and tiles of
-  # about 1 MB; the peak that gc() reports is mostly the garbage R lets
-  # gather between its collections (about 60 MB here, the same at n = 2000
-  # and n = 16000).
+  # about 1 MB; the peak is mostly the garbage R lets gather between its
+  # collections (about 60 MB here, the same at n = 2000 and n = 16000).
   expect_lt(peak, 13 * n^2 / 5)
 })
