@@ -411,7 +411,8 @@ scan_components <- function(x, S, thr, comp, ua, ub, tile, reach) {
   }
   res <- run_tiles(tasks, scan_task, x = x, thr = bound, comp = comp)
   v <- unlist(lapply(res, `[[`, "owner"))
-  if (!length(v)) return(modifyList(none, list(evaluated = evaluated)))
+  none$evaluated <- evaluated
+  if (!length(v)) return(none)
   u <- unlist(lapply(res, `[[`, "other"))
   d <- unlist(lapply(res, `[[`, "d"))
   a <- pmin(v, u)
