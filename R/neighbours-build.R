@@ -78,8 +78,11 @@ neighbours_kmst <- function(x, k, knn, layers, call, what = "observations", perm
   rx <- rep.int(Inf, n)
   cross_pairs <- 0
   groups <- max(cc)
+  M <- NULL
   if (groups > 1L) {
-    cross <- nearest_pass(x, q, order(cc, x[, 1], method = "radix"), tile, group = cc)
+    cross <- nearest_pass(x, q, order(cc, x[, 1], method = "radix"), tile, group = cc,
+                          group_min = groups <= max_groups)
+    M <- cross$M
     rx <- cross$DD[, q]
     more <- candidate_edges(cross$NB, cross$DD, K)
     cross_pairs <- cross$pairs
@@ -88,7 +91,7 @@ neighbours_kmst <- function(x, k, knn, layers, call, what = "observations", perm
   }
   o <- order(cand$w, cand$a, cand$b, method = "radix")
   cand <- list(a = cand$a[o], b = cand$b[o], w = cand$w[o])
-  grown <- neighbour_layers(x, k, cand, make_bound(r, rx, cc), tile, call, what)
+  grown <- neighbour_layers(x, k, cand, make_bound(r, rx, cc, M), tile, call, what)
   e <- grown$edges
   o <- order(e[, 2], e[, 1], method = "radix")
   list(edges = e[o, , drop = FALSE], layer = if (layers) grown$layer[o],
@@ -108,10 +111,13 @@ neighbours_kmst <- function(x, k, knn, layers, call, what = "observations", perm
 # to 3, 4 to 7, ...: each wave about doubles the tiles that every vertex has
 # met, and the bounds for the next wave are the q-th nearest found so far,
 # so that a tile hands back few entries once the first waves have run.
+# With `group_min`, the result also holds M, the n-by-G matrix of the least
+# distance from each vertex to each other group (Inf to its own), and no
+# tile with pairs across groups is left out.
 # Every pair lies in one tile, and the q nearest are merged from all of them
 # by their total order, so the result does not depend on the waves, on how
 # their tiles are spread over workers, or on the bounds.
-nearest_pass <- function(x, q, ord, tile, group = NULL) {
+nearest_pass <- function(x, q, ord, tile, group = NULL, group_min = FALSE) {
   n <- nrow(x)
   blocks <- row_blocks(ord, tile)
   nb <- length(blocks)
@@ -144,6 +150,7 @@ nearest_pass <- function(x, q, ord, tile, group = NULL) {
   st <- new.env(parent = emptyenv())
   st$NB <- matrix(0L, n, q)
   st$DD <- matrix(Inf, n, q)
+  if (group_min) st$M <- matrix(Inf, n, max(group))
   pairs <- 0
   progress <- tile_progress(sum(lengths(waves)))
   for (w in waves) {
@@ -153,7 +160,7 @@ nearest_pass <- function(x, q, ord, tile, group = NULL) {
     top <- vapply(blocks, function(B) max(thr[B]), 0)
     i <- vapply(w, `[`, 0L, 1L)
     j <- vapply(w, `[`, 0L, 2L)
-    far <- j > 0L
+    far <- j > 0L & !group_min
     far[far] <- pmax(low[j[far]] - high[i[far]], low[i[far]] - high[j[far]]) >
       pmax(top[i[far]], top[j[far]]) * (1 + 1e-12)
     w <- w[!far]
@@ -164,12 +171,30 @@ nearest_pass <- function(x, q, ord, tile, group = NULL) {
       if (t[2L] == 0L) a * (a - 1) / 2 else a * size[t[2L]]
     }, 0))
     res <- run_tiles(w, nearest_tile, x = x, blocks = blocks, thr = thr, q = q,
-                     group = group, progress = progress)
+                     group = group, group_min = group_min, progress = progress)
     merge_nearest(st, res, q)
+    if (group_min) merge_group_mins(st, res)
     rm(res)
   }
-  list(NB = st$NB, DD = st$DD, pairs = pairs)
+  list(NB = st$NB, DD = st$DD, M = st$M, pairs = pairs)
 }
+
+# The least distances to groups in the tile results `res`, merged into st$M
+# in place (the least of each vertex and group).
+merge_group_mins <- function(st, res) {
+  v <- unlist(lapply(res, function(r) r$mins$v))
+  if (!length(v)) return(invisible())
+  at <- cbind(v, unlist(lapply(res, function(r) r$mins$h)))
+  d <- pmin(st$M[at], unlist(lapply(res, function(r) r$mins$d)))
+  # Assigned in decreasing order, the least value of each entry comes last.
+  o <- order(d, decreasing = TRUE)
+  st$M[at[o, , drop = FALSE]] <- d[o]
+  invisible()
+}
+
+# Up to this many groups of neighbours, the pass across groups keeps each
+# vertex's least distance to every group (n * groups doubles).
+max_groups <- 64L
 
 # Merges the entries `res` (a list of tile results) into the q nearest held
 # in st$NB and st$DD, in place: for each vertex met, its entries old and new
@@ -246,15 +271,30 @@ merge_labels <- function(P, a, b) {
 # at least r[v] long, edges to other groups at least rx[v]; while the whole
 # group of v lies in v's component, only the latter can leave it.
 # The bound of each vertex whatever the components, min(r, rx), is the
-# function's attribute "reach".
-make_bound <- function(r, rx, cc) {
+# function's attribute "reach".  With M, the least distance from each vertex
+# to each group, an edge from v to group h is also at least M[v, h] long,
+# and only the groups that do not lie whole in v's component count: once two
+# groups are joined, the nearer no longer bounds the edges that leave.
+make_bound <- function(r, rx, cc, M = NULL) {
   groups <- max(cc)
+  n <- length(r)
   bound <- if (groups == 1L) function(comp) r else {
     first <- match(seq_len(groups), cc)
+    if (!is.null(M)) {
+      M <- pmax(M, rx)
+      M[cbind(seq_len(n), cc)] <- Inf
+    }
     function(comp) {
       whole <- rep.int(TRUE, groups)
       whole[cc[comp != comp[first][cc]]] <- FALSE
-      pmin(ifelse(whole[cc], Inf, r), rx)
+      if (is.null(M)) return(pmin(ifelse(whole[cc], Inf, r), rx))
+      out <- ifelse(whole[cc], Inf, r)
+      for (h in seq_len(groups)) {
+        mh <- M[, h]
+        if (whole[h]) mh[comp == comp[first[h]]] <- Inf
+        out <- pmin(out, mh)
+      }
+      out
     }
   }
   attr(bound, "reach") <- pmin(r, rx)
@@ -375,12 +415,12 @@ scan_components <- function(x, S, thr, comp, ua, ub, tile, reach) {
   # bound of it there (a window; widened by the rounding of the subtraction,
   # so that it holds every target that the routine's first term does not
   # exclude).  S goes in chunks of neighbouring vertices whose windows
-  # overlap, each against the union of their windows.
+  # overlap, each against the union of their windows outside its component.
   targets <- which(reach <= max(thr) & reach < Inf)
   if (!length(targets)) return(none)
   targets <- targets[order(x[targets, 1L], method = "radix")]
   tx <- x[targets, 1L]
-  S <- S[order(x[S, 1L], method = "radix")]
+  S <- S[order(comp[S], x[S, 1L], method = "radix")]
   x1 <- x[S, 1L]
   slack <- bound[S] * (1 + 1e-12) + 4 * .Machine$double.eps * (abs(x1) + max(abs(tx)))
   from <- findInterval(x1 - slack, tx, left.open = TRUE) + 1L
@@ -390,8 +430,10 @@ scan_components <- function(x, S, thr, comp, ua, ub, tile, reach) {
   from <- from[wanted]
   upto <- upto[wanted]
   if (!length(S)) return(none)
-  # A new chunk where the windows stop overlapping, or after 256 vertices.
-  new <- c(TRUE, from[-1L] > cummax(upto)[-length(upto)])
+  # A new chunk at a new component, where the windows stop overlapping, or
+  # after 256 vertices.
+  cs <- comp[S]
+  new <- c(TRUE, from[-1L] > cummax(upto)[-length(upto)] | cs[-1L] != cs[-length(cs)])
   chunk <- cumsum(new)
   chunk <- chunk * 1e6 + (sequence(tabulate(chunk)) - 1L) %/% min(tile, 256L)
   tasks <- list()
@@ -399,6 +441,8 @@ scan_components <- function(x, S, thr, comp, ua, ub, tile, reach) {
   for (i in split(seq_along(S), chunk)) {
     C <- S[i]
     span <- targets[min(from[i]):max(upto[i])]
+    span <- span[comp[span] != comp[C[1L]]]
+    if (!length(span)) next
     # Targets in pieces of about the chunk's size: the routine's call on the
     # chunk and a piece evaluates (|C| + piece)^2 / 2 pairs for |C| piece.
     to <- row_blocks(span, min(tile, max(128L, length(C))))

@@ -133,10 +133,14 @@ owner_hits <- function(owner, other, d, thr, q, line) {
 # block blocks[[task[2]]], without the pairs of two vertices of one group
 # when `group` is given.  Returns the entries that may be among the q
 # nearest of their vertex, for both blocks, given the bounds `thr` (one per
-# vertex) of the earlier tiles.
-nearest_tile <- function(task, x, blocks, thr, q, group = NULL, progress = NULL) {
+# vertex) of the earlier tiles.  With `group_min`, also the least distance
+# from each vertex of the tile to each group met in the other block (list
+# `mins` of v, h and d).
+nearest_tile <- function(task, x, blocks, thr, q, group = NULL, group_min = FALSE,
+                         progress = NULL) {
   I <- blocks[[task[1L]]]
   if (task[2L] == 0L) {
+    J <- I
     D <- block_self(x, I)
     if (!is.null(group)) D[group[I] == rep(group[I], each = length(I))] <- Inf
     out <- column_hits(D, I, I, thr[I], q)
@@ -146,8 +150,30 @@ nearest_tile <- function(task, x, blocks, thr, q, group = NULL, progress = NULL)
     if (!is.null(group)) D[group[J] == rep(group[I], each = length(J))] <- Inf
     out <- tile_hits(D, I, J, thr[I], thr[J], q)
   }
+  if (group_min) {
+    # Rows of D are the vertices J, columns the vertices I.
+    mins <- list(group_mins(t(D), I, group[J]))
+    if (task[2L] != 0L) mins[[2L]] <- group_mins(D, J, group[I])
+    out$mins <- list(v = unlist(lapply(mins, `[[`, "v")), h = unlist(lapply(mins, `[[`, "h")),
+                     d = unlist(lapply(mins, `[[`, "d")))
+  }
   if (!is.null(progress)) progress()
   out
+}
+
+# For the matrix D whose row i holds the distances from vertex v[i] to
+# vertices of the groups g (one per column): the least distance from each
+# v[i] to each group, where finite (max.col() with ties "first" compares
+# exactly).
+group_mins <- function(D, v, g) {
+  out <- lapply(unique(g), function(h) {
+    sub <- D[, g == h, drop = FALSE]
+    m <- if (ncol(sub) == 1L) sub[, 1L] else sub[cbind(seq_len(nrow(sub)), max.col(-sub, "first"))]
+    fin <- m < Inf
+    list(v = v[fin], h = rep.int(h, sum(fin)), d = m[fin])
+  })
+  list(v = unlist(lapply(out, `[[`, "v")), h = unlist(lapply(out, `[[`, "h")),
+       d = unlist(lapply(out, `[[`, "d")))
 }
 
 # One tile of a fallback scan: the free edges from the vertices task$S to
