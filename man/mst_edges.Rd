@@ -267,7 +267,8 @@ all others (a fallback scan) and the shortest free edge leaving the
 component is taken.
 \item When the neighbour edges fall apart into groups (well separated
 clusters), one more pass finds each observation's \code{knn} nearest in the
-other groups.
+other groups and, for up to 64 groups, its least distance to each group,
+which bounds the edges that leave a component made of whole groups.
 }
 Ties are settled by one total order of the edges: by length, then by the
 smaller vertex number, then by the larger. The graph records this as
