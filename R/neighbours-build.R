@@ -88,6 +88,23 @@ neighbours_kmst <- function(x, k, knn, layers, call, what = "observations", perm
     cross_pairs <- cross$pairs
     rm(cross)
     cand <- list(a = c(cand$a, more$a), b = c(cand$b, more$b), w = c(cand$w, more$w))
+    # Until the candidate edges join all vertices, passes across the groups
+    # that they still leave apart (each at least halves them), so that every
+    # component has a candidate edge leaving it; the bounds stay those of
+    # the first pass across groups, which hold for every edge not a
+    # candidate.
+    repeat {
+      top <- merge_labels(seq_len(n), cand$a, cand$b)
+      top <- match(top, unique(top))
+      if (max(top) == 1L) break
+      extra <- nearest_pass(x, q, order(top, x[, 1], method = "radix"), tile, group = top)
+      more <- candidate_edges(extra$NB, extra$DD, K)
+      cross_pairs <- cross_pairs + extra$pairs
+      rm(extra)
+      cand <- list(a = c(cand$a, more$a), b = c(cand$b, more$b), w = c(cand$w, more$w))
+    }
+    keep <- !duplicated((as.double(cand$a) - 1) * n + cand$b)
+    cand <- list(a = cand$a[keep], b = cand$b[keep], w = cand$w[keep])
   }
   o <- order(cand$w, cand$a, cand$b, method = "radix")
   cand <- list(a = cand$a[o], b = cand$b[o], w = cand$w[o])
