@@ -266,9 +266,11 @@ it is not, the observations whose bound is not above it are compared with
 all others (a fallback scan) and the shortest free edge leaving the
 component is taken.
 \item When the neighbour edges fall apart into groups (well separated
-clusters), one more pass finds each observation's \code{knn} nearest in the
-other groups and, for up to 64 groups, its least distance to each group,
-which bounds the edges that leave a component made of whole groups.
+clusters, clumps), one more pass finds each observation's \code{knn}
+nearest in the other groups and, for up to 64 groups, its least distance to
+each group, which bounds the edges that leave a component made of whole
+groups; while the edges found still leave groups apart, further passes
+across those groups follow (each at least halves their number).
 }
 Ties are settled by one total order of the edges: by length, then by the
 smaller vertex number, then by the larger. The graph records this as
