@@ -63,7 +63,7 @@ distinct_labels <- function(rows) {
 
 # kmst(x, k, layers, ties, distinct = TRUE) after the checks of kmst(): `x`
 # a finite double matrix of n >= 2 rows, k checked against n.
-distinct_kmst <- function(x, k, layers, ties, call) {
+distinct_kmst <- function(x, k, layers, ties, call, build = "dense", knn = NULL) {
   n <- nrow(x)
   u <- distinct_rows(x)
   K <- nrow(u$rows)
@@ -83,7 +83,8 @@ distinct_kmst <- function(x, k, layers, ties, call) {
   rows <- new.env(parent = emptyenv())
   rows$x <- u$rows
   u$rows <- NULL
-  g <- kmst_of_rows(rows, K, k, layers, ties, labels, call, what = "distinct rows")
+  g <- kmst_of_rows(rows, K, k, layers, ties, labels, call, what = "distinct rows",
+                    build = build, knn = knn)
   attr(g, "counts") <- u$counts
   attr(g, "vertex") <- u$vertex
   g
@@ -96,9 +97,24 @@ distinct_kmst <- function(x, k, layers, ties, call) {
 # distances are made; the distances are the build's own (grow_kmst() makes
 # them), so the layers may be grown by closing edges in them in place.
 # With ties = "random" the rows are permuted first, which costs a copy of
-# the rows, not of the distances.
-kmst_of_rows <- function(rows, n, k, layers, ties, labels, call, what = "observations") {
+# the rows, not of the distances.  build = "neighbours" grows the layers
+# from each row's nearest neighbours instead (neighbours-build.R), in
+# O(n knn) memory.
+kmst_of_rows <- function(rows, n, k, layers, ties, labels, call, what = "observations",
+                         build = "dense", knn = NULL) {
   perm <- vertex_order(n, ties)
+  if (build == "neighbours") {
+    x <- take(rows, "x")
+    if (!is.null(perm)) x <- x[perm, , drop = FALSE]
+    grown <- neighbours_kmst(x, k, knn, layers, call, what, perm)
+    rm(x)
+    g <- new_kmst(if (is.null(perm)) grown else renumber_edges(grown, perm), n, k, labels,
+                  if (is.null(perm)) "ordered" else "random", "euclidean")
+    attr(g, "neighbours") <- grown$cost
+    fallback_message(grown$cost, call)
+    return(g)
+  }
+  dense_memory_check(n, what, call)
   grown <- grow_kmst(function() row_distances(take(rows, "x"), perm), TRUE, n, k, layers, perm,
                      function(v) overflowed_distances(v, n, perm, call), call, what)
   new_kmst(grown, n, k, labels, ties, "euclidean")

@@ -4,7 +4,8 @@
 # which calls the routines (routines.R) and wraps the result in the "kmst"
 # class (kmst-class.R).
 
-kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE) {
+kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE,
+                 build = c("dense", "neighbours"), knn = NULL) {
   call <- user_call()
   quiet <- !missing(ties)
   x <- as_observations(x, "x", call)
@@ -16,9 +17,11 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   check_flag(layers, "layers", call)
   ties <- check_ties(ties, call)
   check_flag(distinct, "distinct", call)
+  build <- check_build(build, call)
+  knn <- check_knn(knn, k, build, call)
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
   # Over the distinct rows the vertex order is fixed by the values: quiet.
-  if (distinct) return(distinct_kmst(x, k, layers, ties, call))
+  if (distinct) return(distinct_kmst(x, k, layers, ties, call, build, knn))
   labels <- rownames(x)
   # The rows go to the build as the only binding of an environment, which
   # the build empties: an argument would keep them (a converted copy of the
@@ -26,7 +29,7 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   rows <- new.env(parent = emptyenv())
   rows$x <- x
   rm(x)
-  g <- kmst_of_rows(rows, n, k, layers, ties, labels, call)
+  g <- kmst_of_rows(rows, n, k, layers, ties, labels, call, build = build, knn = knn)
   if (!quiet) tied_order_message(g, "kmst", call)
   g
 }
