@@ -73,10 +73,18 @@ distinct_kmst <- function(x, k, layers, ties, call) {
       "distinct rows of the n = %d observations) with distinct = TRUE, not %d"),
       K %/% 2L, K, n, k), call = call)
   }
+  check_build_memory(build_bytes(K), sprintf(paste0(
+    "`x` has K = %d distinct rows among its n = %d observations: a graph over them"), K, n),
+    "13 K^2 bytes: their distances and the build's working memory", paste0(
+      "round the values or keep fewer columns, so that fewer rows are distinct, or build ",
+      "on a sample of the rows"), call)
   box <- new.env(parent = emptyenv())
   box$x <- u$rows
+  rows <- distinct_row_names(u$rows, u$vertex)
   g <- kmst_of_rows(box, k, layers, ties, distinct_labels(u$rows), call,
-                    what = "distinct rows")
+                    what = "distinct rows", rows = rows)
+  why <- underflowed_distances(g, u$rows, rows)
+  if (!is.null(why)) argument_error(why, call = call)
   attr(g, "counts") <- u$counts
   attr(g, "vertex") <- u$vertex
   g
@@ -84,12 +92,13 @@ distinct_kmst <- function(x, k, layers, ties, call) {
 
 # The "kmst" graph over the rows of the observation matrix held in `box$x`,
 # by the routine's Euclidean distances; `what` names the rows in the messages
-# after a layer failure.  The matrix is taken out of `box` so that it can be
+# after a layer failure, `rows` in those on distances that overflow.  The matrix is taken out of `box` so that it can be
 # freed once the distances are made; the distances are then the build's own
 # (nothing else refers to them), so the layers may be grown by closing edges
 # in them in place.  With ties = "random" the rows are permuted first, which
 # costs a copy of the rows, not of the distances.
-kmst_of_rows <- function(box, k, layers, ties, labels, call, what = "observations") {
+kmst_of_rows <- function(box, k, layers, ties, labels, call, what = "observations",
+                         rows = observation_rows()) {
   x <- box$x
   rm("x", envir = box)
   n <- nrow(x)
@@ -102,7 +111,7 @@ kmst_of_rows <- function(box, k, layers, ties, labels, call, what = "observation
   box$own <- TRUE
   rm(x)
   new_kmst(grow_kmst(box, n, k, layers, perm,
-                     function(v) overflowed_distances(v, n, perm), call, what = what),
+                     function(v) overflowed_distances(v, n, perm, rows), call, what = what),
            n, k, labels, ties, "euclidean")
 }
 
@@ -245,4 +254,67 @@ layer_advice <- function(k, n, what, largest) {
 layer_failure <- function(k, n, what, largest, call) {
   stop(simpleError(paste0(routine_messages$mst_layers, "\n",
                           layer_advice(k, n, what, largest)), call))
+}
+
+# The memory of a build over K vertices: its distances (4 K (K - 1) bytes:
+# K (K - 1) / 2 doubles) and the routine's working memory (a K by K matrix
+# of doubles and one of bytes, 9 K^2 bytes), each written in full, so that
+# all of it is in use at once: about 13 K^2 bytes.  `dist` FALSE for the
+# working memory alone, the distances being there already.
+build_bytes <- function(K, dist = TRUE) {
+  K <- as.double(K)
+  9 * K^2 + if (dist) 4 * K * (K - 1) else 0
+}
+
+# The most memory that a build can have, in bytes, and what sets it (a
+# text), or NULL when nothing known sets it.  Two limits are sure: R's own
+# limit on its vector memory (mem.maxVSize(), set by the user; R refuses to
+# go past it), less the vector memory in use after a collection, and, on
+# Linux, the machine's memory and swap together (/proc/meminfo), which
+# memory written in full can never pass.  Elsewhere the machine's memory is
+# not a hard limit (swap that grows on demand) or not known to R, and
+# nothing is refused.
+memory_ceiling <- function() {
+  limits <- list()
+  max_vsize <- get0("mem.maxVSize", baseenv(), mode = "function")
+  if (!is.null(max_vsize) && is.finite(v <- max_vsize())) {
+    used <- gc(verbose = FALSE)[2L, 2L]
+    limits[[length(limits) + 1L]] <- list(
+      bytes = (v - used) * 2^20, what = sprintf(paste0(
+        "the %.0f MB left below R's limit on vector memory (mem.maxVSize() = %.0f MB, ",
+        "%.0f MB in use)"), v - used, v, used))
+  }
+  info <- if (file.exists("/proc/meminfo")) {
+    tryCatch(readLines("/proc/meminfo", n = 20L, warn = FALSE), error = function(e) NULL)
+  }
+  kb <- function(field) {
+    line <- grep(sprintf("^%s:", field), info, value = TRUE)
+    if (length(line) == 1L) as.double(sub("^[^:]*: *([0-9]+) kB.*$", "\\1", line)) * 1024 else NA
+  }
+  total <- kb("MemTotal") + kb("SwapTotal")
+  if (length(total) == 1L && !is.na(total)) {
+    limits[[length(limits) + 1L]] <- list(
+      bytes = total, what = sprintf("the %s of memory and swap of this machine",
+                                    format_bytes(total)))
+  }
+  if (!length(limits)) return(NULL)
+  limits[[which.min(vapply(limits, `[[`, 0, "bytes"))]]
+}
+
+# Bytes for messages, in powers of 1000: "427.1 GB".
+format_bytes <- function(b) {
+  units <- c("bytes", "kB", "MB", "GB", "TB", "PB")
+  i <- max(1L, min(length(units), floor(log(b, 1000)) + 1L))
+  if (i == 1L) sprintf("%.0f bytes", b) else sprintf("%.1f %s", b / 1000^(i - 1L), units[i])
+}
+
+# Refuses, before the build, a build that needs `bytes` when they pass the
+# memory the build can have: `what` says what needs them, `formula` how
+# many, and `mend` how to need less.  Builds under 1 GB are not looked at.
+check_build_memory <- function(bytes, what, formula, mend, call) {
+  if (bytes < 2^30) return(invisible())
+  ceiling <- memory_ceiling()
+  if (is.null(ceiling) || bytes <= ceiling$bytes) return(invisible())
+  argument_error(sprintf("%s needs about %s (%s), more than %s; %s", what,
+                         format_bytes(bytes), formula, ceiling$what, mend), call = call)
 }

@@ -68,5 +68,9 @@ observation_graph <- function(g) {
   # of their values settled the ties, and group_counts() takes it.
   attr(out, "counts") <- rep.int(1L, n)
   attr(out, "vertex") <- seq_len(n)
+  # What else the graph records (the number of the one layer it holds, ...)
+  # does not depend on how its vertices are numbered.
+  kept <- setdiff(names(attributes(g)), c(names(attributes(out)), "dimnames"))
+  for (a in kept) attr(out, a) <- attr(g, a)
   out
 }

@@ -20,11 +20,24 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
   # Over the distinct rows the vertex order is fixed by the values: quiet.
   if (distinct) return(distinct_kmst(x, k, layers, ties, call))
+  check_build_memory(build_bytes(n), sprintf(
+    "`x` has n = %d rows: a graph over them (K = %d vertices)", n, n),
+    "13 K^2 bytes: their distances and the build's working memory", paste0(
+      "with repeated rows, distinct = TRUE builds over the distinct rows; otherwise ",
+      "build on a sample of the rows"), call)
   labels <- rownames(x)
+  # Kept for a look at the rows of edges of length 0 only where two
+  # different rows can be at distance 0.
+  tiny <- if (may_underflow(x)) x
   box <- new.env(parent = emptyenv())
   box$x <- x
   rm(x)
   g <- kmst_of_rows(box, k, layers, ties, labels, call)
+  if (!is.null(tiny)) {
+    why <- underflowed_distances(g, tiny)
+    if (!is.null(why)) argument_error(why, call = call)
+    rm(tiny)
+  }
   if (!quiet) tied_order_message(g, "kmst", call)
   g
 }
@@ -36,6 +49,14 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   k <- check_k(k, n)
   check_flag(layers, "layers")
   ties <- check_ties(ties, call)
+  random <- ties == "random"
+  check_build_memory(build_bytes(n, dist = random), sprintf(
+    "`d` holds the distances of n = %d observations: a graph over them", n),
+    if (random) {
+      "13 n^2 bytes: a shuffled copy of d and the build's working memory"
+    } else "9 n^2 bytes: the build's working memory, besides d", paste0(
+      "build on a sample of the observations", if (random) " or with ties = \"fixed\""),
+    call)
   # The routine reads only the values, so a dist object goes in as it is,
   # without a copy; with ties = "random", a permuted copy of it, which the
   # build may then change.
