@@ -56,7 +56,8 @@ distinct_labels <- function(rows) {
 }
 
 # kmst(x, k, layers, ties, distinct = TRUE) after the checks of kmst(): `x`
-# a finite double matrix of n >= 2 rows, k checked against n.
+# a finite double matrix of n >= 2 rows, k checked against n, or "sqrt" for
+# floor(sqrt(K)) over the K distinct rows.
 distinct_kmst <- function(x, k, layers, ties, call) {
   n <- nrow(x)
   u <- distinct_rows(x)
@@ -67,6 +68,7 @@ distinct_kmst <- function(x, k, layers, ties, call) {
       "`x` holds %d observations but they are all equal (K = 1 distinct row): ",
       "a graph over the distinct rows needs at least 2 of them"), n), call = call)
   }
+  if (identical(k, "sqrt")) k <- sqrt_k(K)
   if (k > K %/% 2L) {
     argument_error(sprintf(paste0(
       "`k` must be a single whole number from 1 to %d (floor(K/2) for the K = %d ",

@@ -26,7 +26,15 @@ group_counts <- function(g, groups) {
       "`groups` must give one group per observation (n = %d, the rows of the `x` ",
       "that built `g`), not %d"), n, length(groups)), call = call)
   }
-  f <- if (is.factor(groups)) groups else factor(groups)
+  if (is.double(groups) && !all(is.finite(groups) | is.na(groups) & !is.nan(groups))) {
+    argument_error(sprintf(paste0(
+      "`groups` must give every observation a group, but observation(s) %s have NaN or ",
+      "Inf, which name no group; give them a group, or drop them from x and groups ",
+      "before building the graph"), first_few(which(is.nan(groups) | is.infinite(groups)))),
+      call = call)
+  }
+  # Only the groups present: a column per group that some observation is in.
+  f <- droplevels(if (is.factor(groups)) groups else factor(groups))
   missing_group <- which(is.na(f))
   if (length(missing_group)) {
     argument_error(sprintf(paste0(

@@ -13,13 +13,16 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
     argument_error(sprintf(
       "`x` must hold at least 2 observations (rows) to join, not %d", n), call = call)
   }
-  k <- check_k(k, n, call = call)
+  # k = "sqrt" with distinct = TRUE is taken over the distinct rows, once
+  # they are known.
+  by_sqrt <- identical(k, "sqrt")
+  k <- check_k(k, n, call = call, allow_sqrt = TRUE)
   check_flag(layers, "layers", call = call)
   ties <- check_ties(ties, call)
   check_flag(distinct, "distinct", call = call)
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
   # Over the distinct rows the vertex order is fixed by the values: quiet.
-  if (distinct) return(distinct_kmst(x, k, layers, ties, call))
+  if (distinct) return(distinct_kmst(x, if (by_sqrt) "sqrt" else k, layers, ties, call))
   check_build_memory(build_bytes(n), sprintf(
     "`x` has n = %d rows: a graph over them (K = %d vertices)", n, n),
     "13 K^2 bytes: their distances and the build's working memory", paste0(
@@ -29,6 +32,10 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   # Kept for a look at the rows of edges of length 0 only where two
   # different rows can be at distance 0.
   tiny <- if (may_underflow(x)) x
+  # One coordinate and one tree: equal steps between the sorted values can
+  # leave the tree the only one, which is cheap to know, and then no order
+  # of the rows settled anything.
+  only_tree <- !quiet && k == 1L && ncol(x) == 1L && path_is_only_tree(x[, 1L])
   box <- new.env(parent = emptyenv())
   box$x <- x
   rm(x)
@@ -38,7 +45,7 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
     if (!is.null(why)) argument_error(why, call = call)
     rm(tiny)
   }
-  if (!quiet) tied_order_message(g, "kmst", call)
+  if (!quiet && !only_tree) tied_order_message(g, "kmst", call)
   g
 }
 
@@ -46,7 +53,7 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   call <- sys.call()
   quiet <- !missing(ties)
   n <- dist_size(d)
-  k <- check_k(k, n)
+  k <- check_k(k, n, allow_sqrt = TRUE)
   check_flag(layers, "layers")
   ties <- check_ties(ties, call)
   random <- ties == "random"
