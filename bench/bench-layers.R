@@ -7,7 +7,8 @@
 #   make bench TOPIC=layers BASE=<ref> adds the builder as built from <ref>,
 #                                      on every path
 #
-# Each pass is the package's src/mst/layers.cpp built with R CMD SHLIB and
+# Each pass is the package's layer builder (src/mst/layers.cpp and its passes,
+# src/mst/pass_*.cpp) built with R CMD SHLIB and
 # -DZTAL_MST_MAX_LANES=8, 4, 2 or 1 (bench/layers-probe.cpp holds the timing
 # code), so every pass is timed in this one process, calls interleaved in a
 # new random order each round, medians.  A pass the processor cannot run is
@@ -57,7 +58,10 @@ shlib <- function(dir, files, out, cppflags) {
   dyn.load(file.path(dir, out))
 }
 
-# The builder and its floor, from the sources under `src`.
+# The builder and its floor, from the sources under `src`: the probe takes
+# in the builder (layers.cpp), and the passes, where they stand in files of
+# their own (pass_*.cpp), are compiled beside it, each through a file in the
+# probe's directory that includes it, so that nothing is written under `src`.
 build_probe <- function(src, tag, cppflags) {
   dir <- tempfile(paste0("layers-", tag))
   dir.create(dir)
@@ -65,7 +69,9 @@ build_probe <- function(src, tag, cppflags) {
                sprintf('#include "%s"', file.path(root, "src", "platform", "page_advice.h")),
                readLines(file.path(root, "bench", "layers-probe.cpp"))),
              file.path(dir, "probe.cpp"))
-  shlib(dir, "probe.cpp", paste0("probe", .Platform$dynlib.ext), cppflags)
+  passes <- list.files(file.path(src, "mst"), "^pass_.*\\.cpp$")
+  for (f in passes) writeLines(sprintf('#include "%s"', file.path(src, "mst", f)), file.path(dir, f))
+  shlib(dir, c("probe.cpp", passes), paste0("probe", .Platform$dynlib.ext), cppflags)
 }
 
 # The whole package from the sources under `src`, its init routine renamed,

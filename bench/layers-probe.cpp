@@ -1,13 +1,24 @@
 // The layer builder alone, and its reading floor, for bench/bench-layers.R.
 // Not part of the package: bench-layers.R writes a file that includes the
 // package's src/mst/layers.cpp, the page advice of the checkout's
-// src/platform/page_advice.h and then this one, and builds it with
-// R CMD SHLIB once per width cap (-DZTAL_MST_MAX_LANES=8, 4, 2, 1), so that
-// every pass the processor can run is timed in one R process.
+// src/platform/page_advice.h and then this one, and builds it, with the
+// passes' own files beside it, with R CMD SHLIB once per width cap
+// (-DZTAL_MST_MAX_LANES=8, 4, 2, 1), so that every pass the processor can
+// run is timed in one R process.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+
+// The vectors of the floor's reads (the builder itself includes none now).
+#if defined(MST_PASS_AVX)
+#include <immintrin.h>
+#endif
+#if defined(MST_PASS_SSE2)
+#include <emmintrin.h>
+#elif defined(MST_PASS_NEON)
+#include <arm_neon.h>
+#endif
 
 namespace {
 

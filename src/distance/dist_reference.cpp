@@ -6,6 +6,7 @@
 
 #include "../platform/page_advice.h"
 #include "kernels.h"
+#include "../messages.h"
 
 // ztal_dist_reference(x, n, d, use_fma, row_major): the dist vector of a
 // double or integer observation matrix, with a selectable accumulation step
@@ -22,7 +23,7 @@ extern "C" attribute_visible SEXP ztal_dist_reference(SEXP x, SEXP n_, SEXP d_,
   if ((TYPEOF(x) != REALSXP && TYPEOF(x) != INTSXP) || n < 2 || d < 1 ||
       XLENGTH(x) != (R_xlen_t)n * (R_xlen_t)d || row_major == NA_LOGICAL ||
       use_fma == NA_LOGICAL)
-    Rf_error("Invalid finite distance input");
+    Rf_error(ZTAL_MSG_DIST_INPUT);
 
   int nprot = 0;
   if (TYPEOF(x) == INTSXP) {

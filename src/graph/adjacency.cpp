@@ -3,6 +3,7 @@
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
+#include "../messages.h"
 
 namespace {
 
@@ -21,11 +22,11 @@ void count_degrees(const T *ea, const T *eb, R_xlen_t m, int n, int *degree) {
     const double a = (double)ea[i];
     const double b = (double)eb[i];
     if (!endpoint_ok(a, n) || !endpoint_ok(b, n))
-      Rf_error("Invalid adjacency endpoint");
+      Rf_error(ZTAL_MSG_ADJ_END);
     const int ia = (int)a - 1, ib = (int)b - 1;
-    if (degree[ia] == 2147483647) Rf_error("Adjacency degree too large");
+    if (degree[ia] == 2147483647) Rf_error(ZTAL_MSG_ADJ_DEGREE);
     ++degree[ia];
-    if (degree[ib] == 2147483647) Rf_error("Adjacency degree too large");
+    if (degree[ib] == 2147483647) Rf_error(ZTAL_MSG_ADJ_DEGREE);
     ++degree[ib];
   }
 }
@@ -54,7 +55,7 @@ extern "C" attribute_visible SEXP ztal_adjacency(SEXP edges, SEXP n_) {
   const int type = TYPEOF(edges);
 
   if (n <= 0 || (type != INTSXP && type != REALSXP) || XLENGTH(edges) % 2 != 0)
-    Rf_error("Invalid adjacency input");
+    Rf_error(ZTAL_MSG_ADJ_INPUT);
 
   const bool is_int = type == INTSXP;
   const R_xlen_t m = XLENGTH(edges) / 2;

@@ -6,6 +6,7 @@
 #include <R_ext/Visibility.h>
 
 #include "../platform/prefetch.h"
+#include "../messages.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ inline bool source_first(const int *degree, int a, int b) {
 // matrix has 2^31 rows or more, or when the count would pass kCountLimit.
 extern "C" attribute_visible SEXP ztal_graph_x5(SEXP n_, SEXP edges) {
   const int n = Rf_asInteger(n_);
-  if (n < 2) Rf_error("Invalid graph-count input");
+  if (n < 2) Rf_error(ZTAL_MSG_GX_INPUT);
   if (TYPEOF(edges) != INTSXP || XLENGTH(edges) % 2 != 0)
-    Rf_error("Invalid graph-count input");
+    Rf_error(ZTAL_MSG_GX_INPUT);
   if (XLENGTH(edges) > (R_xlen_t)4294967295LL) return R_NilValue;
 
   const int m = (int)(XLENGTH(edges) / 2);
@@ -41,7 +42,7 @@ extern "C" attribute_visible SEXP ztal_graph_x5(SEXP n_, SEXP edges) {
   for (int i = 0; i < m; ++i) {
     const int a = ea[i], b = eb[i];  // NA_INTEGER is below 1
     if (a < 1 || a > n || b < 1 || b > n || a == b)
-      Rf_error("Invalid graph endpoint");
+      Rf_error(ZTAL_MSG_GX_END);
     ++degree[a - 1];
     ++degree[b - 1];
   }

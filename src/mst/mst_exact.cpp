@@ -9,6 +9,7 @@
 #include "fresh_blocks.h"
 #include "layers.h"
 #include "tiles.h"
+#include "../messages.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void fill_from_dist(const double *pd, R_xlen_t n, double *w) {
       const double *src = pd + dist_column(c, n);  // src[r - c - 1]: pair (r, c)
       col[c] = R_PosInf;
       if (!mst_copy_finite(col + c + 1, src, n - c - 1))
-        Rf_error("NA/NaN/Inf in foreign function call (arg 1)");
+        Rf_error(ZTAL_MSG_MST_NONFIN);
       for (R_xlen_t r = c + 1; r < c1; ++r) w[c + r * n] = src[r - c - 1];
     }
   }
@@ -65,10 +66,10 @@ extern "C" attribute_visible SEXP ztal_mst_exact(SEXP dist, SEXP n_, SEXP k_) {
   const int k = Rf_asInteger(k_);
 
   if (TYPEOF(dist) != REALSXP && TYPEOF(dist) != INTSXP)
-    Rf_error("Invalid prototype MST input");
-  if (n < 2 || k < 1 || k >= n) Rf_error("Invalid prototype MST input");
+    Rf_error(ZTAL_MSG_MST_INPUT);
+  if (n < 2 || k < 1 || k >= n) Rf_error(ZTAL_MSG_MST_INPUT);
   if (XLENGTH(dist) != ((R_xlen_t)n * (R_xlen_t)(n - 1)) / 2)
-    Rf_error("Invalid dist length");
+    Rf_error(ZTAL_MSG_MST_LEN);
 
   int nprot = 0;
   if (TYPEOF(dist) == INTSXP) {
@@ -88,7 +89,7 @@ extern "C" attribute_visible SEXP ztal_mst_exact(SEXP dist, SEXP n_, SEXP k_) {
   // The layers are edge-disjoint spanning trees: k(n-1) edges, each marked
   // once in the mask's strict upper triangle.
   const R_xlen_t m = (R_xlen_t)k * (N - 1);
-  if (m > 2147483647) Rf_error("Too many edges for an R matrix");
+  if (m > 2147483647) Rf_error(ZTAL_MSG_MST_EDGES);
 
   SEXP out = PROTECT(Rf_allocMatrix(INTSXP, (int)m, 2));
   ++nprot;

@@ -8,6 +8,7 @@
 #include "fresh_blocks.h"
 #include "layers.h"
 #include "tiles.h"
+#include "../messages.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void fill_transposed(const double *pd, R_xlen_t n, double *w) {
       }
       mst_transpose_tile(run, cols, rows, w + j0 + i0 * n, n);
     }
-    if (!finite) Rf_error("NA/NaN/Inf in foreign function call (arg 1)");
+    if (!finite) Rf_error(ZTAL_MSG_MST_NONFIN);
     for (R_xlen_t i = i0; i < i0 + rows; ++i) w[i + i * n] = R_PosInf;
   }
 }
@@ -47,10 +48,10 @@ extern "C" attribute_visible SEXP ztal_mst_matrix(SEXP dmat, SEXP n_, SEXP k_) {
   const int n = Rf_asInteger(n_);
   const int k = Rf_asInteger(k_);
 
-  if (TYPEOF(dmat) != REALSXP) Rf_error("Invalid prototype MST input");
-  if (n < 2 || k < 1 || k >= n) Rf_error("Invalid prototype MST input");
+  if (TYPEOF(dmat) != REALSXP) Rf_error(ZTAL_MSG_MST_INPUT);
+  if (n < 2 || k < 1 || k >= n) Rf_error(ZTAL_MSG_MST_INPUT);
   const R_xlen_t N = n;
-  if (XLENGTH(dmat) != N * N) Rf_error("Invalid matrix distance length");
+  if (XLENGTH(dmat) != N * N) Rf_error(ZTAL_MSG_MST_MLEN);
 
   double *w = (double *)mst_scratch(N * N, sizeof(double));
   unsigned char *mask = (unsigned char *)mst_scratch(N * N, 1);

@@ -154,12 +154,13 @@ build_mst_pass <- function(lanes) {
     file.copy(src, dir, recursive = TRUE)
   }
   mst <- file.path(dir, "src", "mst")
-  unlink(file.path(mst, "layers.o"))
+  builder <- list.files(mst, "\\.cpp$")
+  unlink(file.path(mst, sub("\\.cpp$", ".o", builder)))
   so <- sprintf("ztal_mst_lanes%d%s", lanes, .Platform$dynlib.ext)
   owd <- setwd(mst)
   on.exit(setwd(owd))
   out <- system2(file.path(R.home("bin"), "R"),
-                 c("CMD", "SHLIB", "-o", so, "layers.cpp", "mst_exact.cpp", "mst_matrix.cpp"),
+                 c("CMD", "SHLIB", "-o", so, builder),
                  env = sprintf("PKG_CPPFLAGS='-DZTAL_MST_MAX_LANES=%d'", lanes),
                  stdout = TRUE, stderr = TRUE)
   if (!file.exists(so)) stop("could not build the ", lanes, "-lane layer builder:\n",

@@ -1,14 +1,16 @@
 # The routines' fixed messages and the table by which the R layer recognises
 # them (routine_messages, R/routines.R; the tests and the reliability tools
-# read the same table).  A message reworded in the routines or in the table
-# alone would pass every refusal through unrecognised, so each message is
-# raised here through its routine and compared with the table.  The tests of
-# each routine's own behaviour keep their messages as literals.
+# read the same table).  The routines take every message from one header,
+# src/messages.h.  A message reworded in the header or in the table alone
+# would pass every refusal through unrecognised, so each message is raised
+# here through its routine and compared with the table, and the table is
+# compared with the header.  The tests of each routine's own behaviour keep
+# their messages as literals.
 
 # Messages that no test can raise: more than 2^31 - 1 edges needs
 # k (n - 1) > 2^31 - 1 with k < n, so n > 46,341 and a working matrix of over
 # 19 GB; a vertex of degree 2^31 needs 2^30 rows (8 GiB, the opt-in large
-# test of test-graph.R).  The test of the sources below covers their text.
+# test of test-graph.R).  The test of the header below covers their text.
 unreachable_messages <- c("mst_edges", "adj_degree")
 
 test_that("every message of the table is the one its routine raises", {
@@ -44,21 +46,25 @@ test_that("every message of the table is the one its routine raises", {
   }
 })
 
-test_that("the table holds every message of the routines' sources, and only those", {
-  src <- file.path("..", "..", "src")
-  skip_if_not(file.exists(file.path(src, "mst", "layers.cpp")),
+test_that("the table is the routines' header of messages, name for name", {
+  header <- file.path("..", "..", "src", "messages.h")
+  skip_if_not(file.exists(header),
               "the package sources are not beside the tests (an installed copy is being checked)")
-  files <- list.files(src, "\\.(cpp|h)$", recursive = TRUE, full.names = TRUE)
-  code <- paste(unlist(lapply(files, readLines)), collapse = "\n")
-  # Each Rf_error() with a message of one or more adjacent string literals.
+  # Each message is a #define ZTAL_MSG_NAME of one or more adjacent string
+  # literals, continued over lines by backslashes; the table's name is NAME
+  # in lower case.
+  code <- gsub("\\\\\n", " ", paste(readLines(header), collapse = "\n"))
   literal <- '"(?:[^"\\\\]|\\\\.)*"'
-  calls <- regmatches(code, gregexpr(sprintf("Rf_error\\(\\s*(?:%s\\s*)+\\)", literal),
-                                     code, perl = TRUE))[[1]]
-  found <- vapply(calls, function(cl) {
-    parts <- regmatches(cl, gregexpr(literal, cl, perl = TRUE))[[1]]
+  defs <- regmatches(code, gregexpr(sprintf("#define ZTAL_MSG_[A-Z0-9_]+(?:[ \t]+%s)+", literal),
+                                    code, perl = TRUE))[[1]]
+  names(defs) <- tolower(sub("^#define ZTAL_MSG_([A-Z0-9_]+).*$", "\\1", defs))
+  header_msgs <- lapply(defs, function(def) {
+    parts <- regmatches(def, gregexpr(literal, def, perl = TRUE))[[1]]
     paste(substr(parts, 2L, nchar(parts) - 1L), collapse = "")
-  }, "", USE.NAMES = FALSE)
-  # No message is formed at run time: no Rf_error() with another first argument.
-  expect_false(grepl('Rf_error\\(\\s*[^"[:space:])]', code))
-  expect_setequal(unique(found), unlist(zTal:::routine_messages, use.names = FALSE))
+  })
+  # Every ZTAL_MSG_ name of the header was read as a message.
+  expect_length(header_msgs, length(gregexpr("#define ZTAL_MSG_", code)[[1]]))
+  msgs <- zTal:::routine_messages
+  expect_setequal(names(header_msgs), names(msgs))
+  expect_identical(header_msgs[names(msgs)], msgs)
 })
