@@ -94,7 +94,8 @@ distinct_kmst <- function(x, k, layers, ties, call) {
 
 # The "kmst" graph over the rows of the observation matrix held in `box$x`,
 # by the routine's Euclidean distances; `what` names the rows in the messages
-# after a layer failure, `rows` in those on distances that overflow.  The matrix is taken out of `box` so that it can be
+# after a layer failure, `rows` in those on distances that overflow.  The
+# matrix is taken out of `box` so that it can be
 # freed once the distances are made; the distances are then the build's own
 # (nothing else refers to them), so the layers may be grown by closing edges
 # in them in place.  With ties = "random" the rows are permuted first, which

@@ -12,8 +12,8 @@ is_whole_number <- function(x) {
 
 # The number of layers: a single whole number from 1 to floor(n/2).  A larger
 # k can never be built: after floor(n/2) layers fewer than n - 1 free edges
-# remain.  With `allow_sqrt`, also "sqrt", for floor(sqrt(n)) (at most floor(n/2)
-# for n >= 2).
+# remain.  With `allow_sqrt`, also "sqrt", for floor(sqrt(n)) (at most
+# floor(n/2) for n >= 2).
 check_k <- function(k, n, call = sys.call(-1), allow_sqrt = FALSE) {
   if (allow_sqrt && identical(k, "sqrt")) return(sqrt_k(n))
   top <- n %/% 2

@@ -42,8 +42,10 @@ kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
 # checked; every other attribute is checked when present, and its absence is
 # refused only when it is named in `needs` (the attributes the caller reads
 # beyond n and k).  Each check is a pass over at most the edges or the
-# vertices.  A refusal names the argument `arg` and the attribute, says what
-# is wrong and how to build the graph again, from the user's call `call`.
+# vertices, but for the layers' spanning trees: a few rounds of passes over
+# the edges not yet joined (unspanned_layer()).  A refusal names the
+# argument `arg` and the attribute, says what is wrong and how to build the
+# graph again, from the user's call `call`.
 validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()) {
   refuse <- function(what) {
     argument_error(sprintf(paste0(

@@ -56,14 +56,14 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   k <- check_k(k, n, allow_sqrt = TRUE)
   check_flag(layers, "layers")
   ties <- check_ties(ties, call)
-  random <- ties == "random"
-  check_build_memory(build_bytes(n, dist = random), sprintf(
+  # A copy of d to permute, to close edges in, or of doubles.
+  copy <- ties == "random" || (layers && k > 1L) || is.integer(d)
+  check_build_memory(build_bytes(n, dist = copy), sprintf(
     "`d` holds the distances of n = %d observations: a graph over them", n),
-    if (random) {
-      "13 n^2 bytes: a shuffled copy of d and the build's working memory"
-    } else "9 n^2 bytes: the build's working memory, besides d", paste0(
-      "build on a sample of the observations", if (random) " or with ties = \"fixed\""),
-    call)
+    if (copy) {
+      "13 n^2 bytes besides d: a copy of d and the build's working memory"
+    } else "9 n^2 bytes besides d: the build's working memory",
+    "build on a sample of the observations", call)
   # The routine reads only the values, so a dist object goes in as it is,
   # without a copy; with ties = "random", a permuted copy of it, which the
   # build may then change.

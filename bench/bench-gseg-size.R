@@ -18,8 +18,10 @@
 # or ZTAL_SIM_MINUTES minutes, whichever comes first, and reports how many it
 # ran; ZTAL_SIM_OUT names a file (.rds) to keep the p-values of every
 # sequence in, so that runs of several processes (one per kind) can be
-# pooled.  Sequence i of a kind draws its data from seed 20261218 + i, so
-# runs are reproducible and pooled runs must use other seeds (ZTAL_SIM_FIRST).
+# pooled: ZTAL_SIM_FROM names such files (comma-separated) to report on
+# instead of running.  Sequence i of a kind draws its data from seed
+# 20261218 + i, so runs are reproducible and pooled runs of one kind must
+# start at other sequences (ZTAL_SIM_FIRST).
 lib <- Sys.getenv("ZTAL_LIB", ".lib")
 .libPaths(c(normalizePath(lib), .libPaths()))
 suppressPackageStartupMessages(library(zTal))
@@ -56,16 +58,24 @@ one_sequence <- function(kind, i) {
 }
 
 t0 <- proc.time()[["elapsed"]]
-done <- setNames(rep(0L, length(kinds)), kinds)
+from <- Sys.getenv("ZTAL_SIM_FROM", "")
 p <- list()
-i <- first - 1L
-while (any(done < sets) && proc.time()[["elapsed"]] - t0 < 60 * minutes) {
-  i <- i + 1L
-  for (kind in kinds[done < sets]) {
-    p[[kind]] <- rbind(p[[kind]], one_sequence(kind, i))
-    done[kind] <- done[kind] + 1L
+if (nzchar(from)) {
+  for (f in strsplit(from, ",")[[1]]) {
+    got <- readRDS(f)
+    for (kind in names(got)) p[[kind]] <- rbind(p[[kind]], got[[kind]])
   }
-  if (nzchar(out_file)) saveRDS(p, out_file)
+} else {
+  done <- setNames(rep(0L, length(kinds)), kinds)
+  i <- first - 1L
+  while (any(done < sets) && proc.time()[["elapsed"]] - t0 < 60 * minutes) {
+    i <- i + 1L
+    for (kind in kinds[done < sets]) {
+      p[[kind]] <- rbind(p[[kind]], one_sequence(kind, i))
+      done[kind] <- done[kind] + 1L
+    }
+    if (nzchar(out_file)) saveRDS(p, out_file)
+  }
 }
 elapsed <- proc.time()[["elapsed"]] - t0
 
@@ -76,7 +86,7 @@ size_table <- function(p) {
     size <- colMeans(pv <= 0.05)
     data.frame(data = kind, sequences = nrow(r),
                p_values = sub("\\..*", "", names(size)),
-               statistic = sub(".*\\.", "", names(size)),
+               statistic = sub("^[^.]*\\.", "", names(size)),
                rejections = sprintf("%.1f%%", 100 * size),
                std_error = sprintf("%.1f", 100 * sqrt(size * (1 - size) / nrow(r))),
                row.names = NULL)
@@ -92,3 +102,16 @@ cat(sprintf("# gseg1_discrete(), n = %d, B = %d permutations; %s; %.0f s\n", n, 
                           vapply(p, function(r) as.integer(max(r[, "k"])), 0L)),
                   collapse = "; "), elapsed))
 print(size_table(p), right = FALSE)
+
+# The same as a Markdown table: a row per statistic, a column per kind of
+# data and of p-value.
+wide <- size_table(p)
+stats <- unique(wide$statistic)
+columns <- unique(paste(wide$data, wide$p_values))
+cat("\n| statistic |", paste(columns, collapse = " | "), "|\n")
+cat("|---|", paste(rep("---:", length(columns)), collapse = "|"), "|\n", sep = "")
+for (s in stats) {
+  at <- wide[wide$statistic == s, ]
+  cat("|", s, "|", paste(at$rejections[match(columns, paste(at$data, at$p_values))],
+                          collapse = " | "), "|\n")
+}
