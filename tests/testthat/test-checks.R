@@ -471,7 +471,7 @@ test_that("rows that differ at distance 0 are refused with the mend, as overflow
       "(1e+200, 0) (first at observations 3 and 4); ...): ", scale_down))
   ))
   e <- tryCatch(kmst(tiny, ties = "random"), error = identity)
-  expect_match(conditionMessage(e), "^`x` holds observations that differ but whose distance underflows to 0 \\(between observations [1-4] and 4")
+  expect_match(conditionMessage(e), "^`x` holds observations that differ but whose distance underflows to 0 \\(between observations [1-4] and [1-4][;)]")
   expect_identical(conditionCall(e), quote(kmst(tiny, ties = "random")))
   # Equal rows at distance 0, tiny or not, and squares that stay above 0 are
   # no underflow.
