@@ -1,11 +1,13 @@
 # The build of a "kmst" graph: from observations (their distinct rows with
 # distinct = TRUE) to distances, from distances to layers, edges numbered
-# back, and the "kmst" object.
+# back, and the "kmst" object.  The entry points (kmst.R) call it after
+# their checks; it calls the routines (routines.R) and makes the "kmst"
+# object (kmst-class.R).
 #
 # The copy rule, which every function that hands a routine's input or result
 # on keeps (the results are the large values: 4 n^2 bytes of distances, the
 # n^2 doubles of ztal_mst_matrix).  R changes a value in place only while one
-# reference to it exists, and two things make a copy of it whole:
+# reference to it exists, and three things make a copy of it whole:
 # - `attributes(v) <- list(...)` or structure() on a value that something
 #   else refers to gives an ALTREP wrapper around it, whose data the next
 #   change, or any code that asks for them writable (REAL() rather than
@@ -17,9 +19,13 @@
 #   expression and to the frame of its caller, so that the caller's first
 #   change to a result (dimnames<- on the n^2 doubles of ztal_mst_matrix,
 #   attr<- on an edge matrix) would copy it.  refused_by() (routines.R)
-#   returns the routine's result through an environment whose binding it
-#   removes on the way out, which leaves the caller's variable the only
-#   reference.
+#   therefore returns the routine's result through an environment whose
+#   binding it removes on the way out.
+# - An argument: a vector passed to a function is referred to by the
+#   caller and by the argument's promise too, so a function that changes a
+#   vector in place must make it itself.  grow_kmst() closes edges in the
+#   distances in place; it takes a function that makes them, not the
+#   distances.
 
 # The distinct rows of the finite double matrix `x`, sorted by the first
 # column, then the second, ..., as order() sorts them: a list of `rows` (K by
@@ -61,82 +67,106 @@ distinct_labels <- function(rows) {
 distinct_kmst <- function(x, k, layers, ties, call) {
   n <- nrow(x)
   u <- distinct_rows(x)
-  rm(x)
   K <- nrow(u$rows)
   if (K < 2L) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`x` holds %d observations but they are all equal (K = 1 distinct row): ",
-      "a graph over the distinct rows needs at least 2 of them"), n), call = call)
+      "a graph over the distinct rows needs at least 2 of them"), n), call,
+      class = "zTal_bad_data")
   }
   if (identical(k, "sqrt")) k <- sqrt_k(K)
   if (k > K %/% 2L) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`k` must be a single whole number from 1 to %d (floor(K/2) for the K = %d ",
       "distinct rows of the n = %d observations) with distinct = TRUE, not %d"),
-      K %/% 2L, K, n, k), call = call)
+      K %/% 2L, K, n, k), call)
   }
   check_build_memory(build_bytes(K), sprintf(paste0(
     "`x` has K = %d distinct rows among its n = %d observations: a graph over them"), K, n),
     "13 K^2 bytes: their distances and the build's working memory", paste0(
       "round the values or keep fewer columns, so that fewer rows are distinct, or build ",
       "on a sample of the rows"), call)
-  box <- new.env(parent = emptyenv())
-  box$x <- u$rows
-  rows <- distinct_row_names(u$rows, u$vertex)
-  g <- kmst_of_rows(box, k, layers, ties, distinct_labels(u$rows), call,
-                    what = "distinct rows", rows = rows)
-  why <- underflowed_distances(g, u$rows, rows)
-  if (!is.null(why)) argument_error(why, call = call)
+  labels <- distinct_labels(u$rows)
+  naming <- distinct_row_names(labels, u$vertex)
+  rows <- new.env(parent = emptyenv())
+  rows$x <- u$rows
+  u$rows <- NULL
+  g <- kmst_of_rows(rows, K, k, layers, ties, labels, call, what = "distinct rows",
+                    naming = naming)
+  # Distinct rows all differ: an edge of length 0 joins two whose squared
+  # differences underflowed.
+  underflowed_distances(g, NULL, naming, call)
   attr(g, "counts") <- u$counts
   attr(g, "vertex") <- u$vertex
   g
 }
 
-# The "kmst" graph over the rows of the observation matrix held in `box$x`,
-# by the routine's Euclidean distances; `what` names the rows in the messages
-# after a layer failure, `rows` in those on distances that overflow.  The
-# matrix is taken out of `box` so that it can be
-# freed once the distances are made; the distances are then the build's own
-# (nothing else refers to them), so the layers may be grown by closing edges
-# in them in place.  With ties = "random" the rows are permuted first, which
+# The "kmst" graph over the n rows of the observation matrix held in
+# `rows$x`, by the routine's Euclidean distances; `what` names the rows in
+# the messages after a layer failure, `naming` in those on distances that
+# overflow (observation_rows(), distinct_row_names()).  The build takes the
+# rows out of `rows` (take()) to make the distances, so that they are freed
+# once the distances are made; the distances are the build's own
+# (grow_kmst() makes them), so the layers may be grown by closing edges in
+# them in place.  With ties = "random" the rows are permuted first, which
 # costs a copy of the rows, not of the distances.
-kmst_of_rows <- function(box, k, layers, ties, labels, call, what = "observations",
-                         rows = observation_rows()) {
-  x <- box$x
-  rm("x", envir = box)
-  n <- nrow(x)
-  perm <- NULL
-  if (ties == "random") {
-    perm <- sample.int(n)
-    x <- x[perm, , drop = FALSE]
-  }
-  box$v <- .Call(ztal_dist_exact, x, n, ncol(x))
-  box$own <- TRUE
-  rm(x)
-  new_kmst(grow_kmst(box, n, k, layers, perm,
-                     function(v) overflowed_distances(v, n, perm, rows), call, what = what),
-           n, k, labels, ties, "euclidean")
+kmst_of_rows <- function(rows, n, k, layers, ties, labels, call, what = "observations",
+                         naming = observation_rows()) {
+  perm <- vertex_order(n, ties)
+  grown <- grow_kmst(function() row_distances(take(rows, "x"), perm), TRUE, n, k, layers, perm,
+                     function(v) overflowed_distances(v, n, perm, call, naming), call, what)
+  new_kmst(grown, n, k, labels, ties, "euclidean")
 }
 
-# The k layers of the dist vector of n vertices held in `box$v`, with the
-# layer of each edge when `layers`, and each edge's length read from the
-# vector; `what` names the vertices in the messages after a layer failure.
-# The vector is taken out of `box`, so that when `box$own` says nothing else
-# refers to it, it is changed in place (R copies a vector on change while
-# another binding refers to it).  `perm` (or NULL) is the order in which the
-# vector holds the observations: the edges are numbered back and put in the
-# routine's row order (larger vertex, then smaller).  `diagnose(v)` names
-# what is wrong with the vector when the routine refuses its values.
-grow_kmst <- function(box, n, k, layers, perm, diagnose, call, what = "observations") {
-  v <- box$v
-  own <- isTRUE(box$own)
-  rm("v", envir = box)
+# The "kmst" graph of the "dist" object `d` of n observations.  The routine
+# reads only the values, so `d` goes in as it is, without a copy; with ties =
+# "random", a permuted copy of it, the build's own.
+kmst_of_dist <- function(d, n, k, layers, ties, call) {
+  perm <- vertex_order(n, ties)
+  distances <- if (is.null(perm)) function() d else function() permuted_dist(d, n, perm)
+  grown <- grow_kmst(distances, !is.null(perm), n, k, layers, perm,
+                     function(v) nonfinite_distances(d, n, call), call)
+  new_kmst(grown, n, k, attr(d, "Labels"), ties, attr(d, "method"))
+}
+
+# The value bound to `name` in the environment `held`, the binding removed,
+# so that the caller's use of it is the last.
+take <- function(held, name) {
+  on.exit(rm(list = name, envir = held))
+  get(name, envir = held, inherits = FALSE)
+}
+
+# The order in which the build holds the n observations: NULL (their own)
+# for ties = "fixed", a random permutation for ties = "random".
+vertex_order <- function(n, ties) if (ties == "random") sample.int(n) else NULL
+
+# The Euclidean distances of the rows of `x`, taken in the order `perm`
+# (NULL for their own), fresh from the routine.
+row_distances <- function(x, perm) {
+  if (!is.null(perm)) x <- x[perm, , drop = FALSE]
+  .Call(ztal_dist_exact, x, nrow(x), ncol(x))
+}
+
+# The k layers of a dist vector of n vertices, with the layer of each edge
+# when `layers`, and each edge's length read from the vector; `what` names
+# the vertices in the messages after a layer failure.  `distances()` makes
+# the vector; `fresh` says that it makes a new one each time, which nothing
+# else refers to, so that edges may be closed in it in place (the copy rule
+# above); otherwise they are closed in a copy.  `perm` (or NULL) is the
+# order in which the vector holds the observations: the edges are numbered
+# back and put in the routine's row order (larger vertex, then smaller).
+# `diagnose(v)` raises what is wrong with the vector when the routine
+# refuses its values.
+grow_kmst <- function(distances, fresh, n, k, layers, perm, diagnose, call,
+                      what = "observations") {
+  v <- distances()
   build <- function(k) {
     refused_by(function() .Call(ztal_mst_exact, v, n, k), routine_messages$mst_nonfin,
-               function() diagnose(v),
-               call = call,
-               explain = layer_shortfall(k, n, what,
-                                         function(j) .Call(ztal_mst_exact, v, n, j)))
+               function() diagnose(v), call,
+               layer_failed = function() {
+                 layer_failure(k, n, what, largest_k(k, function(j) .Call(ztal_mst_exact, v, n, j)),
+                               call)
+               })
   }
   # Layer j of a build of k layers is the single layer of a build over the
   # distances with the edges of layers 1 to j - 1 closed: each layer grows
@@ -147,7 +177,7 @@ grow_kmst <- function(box, n, k, layers, perm, diagnose, call, what = "observati
   # layers, instead of builds of 1 to k layers.
   if (layers && k > 1L && isTRUE(max(v) < closed_weight)) {
     # A copy to close edges in, unless the vector is the build's own.
-    if (!own || !is.double(v)) v <- as.double(v)
+    if (!fresh || !is.double(v)) v <- as.double(v)
     edges <- vector("list", k)
     weight <- vector("list", k)
     for (j in seq_len(k)) {
@@ -212,51 +242,44 @@ edge_layers <- function(e, n, k, build) {
   layer
 }
 
-# What the user needs after a layer failure of a build of k layers over n
-# vertices (`what`), as an addition to the routine's message: the largest k
-# that builds, and where a graph of one's own can go instead.  Layers grow
-# one after another, the same in every build, so a build of j layers fails
-# exactly when j reaches the first layer that the free edges cannot
-# complete: the builds that succeed are those of 1 (a single layer always
-# builds, every pair of vertices being joined by a finite weight) up to some
-# largest j, which bisection between 1 and k finds with `build` in at most
-# ceiling(log2(k - 1)) builds, none of more than k - 1 layers.
-layer_shortfall <- function(k, n, what, build) {
-  function(message) {
-    if (!identical(message, routine_messages$mst_layers)) return(NULL)
-    builds <- function(j) {
-      tryCatch({
-        build(j)
-        TRUE
-      }, error = function(e) {
-        if (!identical(conditionMessage(e), routine_messages$mst_layers)) stop(e)
-        FALSE
-      })
-    }
-    good <- 1L
-    bad <- k
-    while (bad - good > 1L) {
-      j <- (good + bad) %/% 2L
-      if (builds(j)) good <- j else bad <- j
-    }
-    layer_advice(k, n, what, good)
+# The largest number of layers that builds when a build of k layers failed.
+# Layers grow one after another, the same in every build, so a build of j
+# layers fails exactly when j reaches the first layer that the free edges
+# cannot complete: the builds that succeed are those of 1 (a single layer
+# always builds, every pair of vertices being joined by a finite weight) up
+# to some largest j, which bisection between 1 and k finds with `build` in
+# at most ceiling(log2(k - 1)) builds, none of more than k - 1 layers.
+largest_k <- function(k, build) {
+  builds <- function(j) {
+    tryCatch({
+      build(j)
+      TRUE
+    }, error = function(e) {
+      if (!identical(conditionMessage(e), routine_messages$mst_layers)) stop(e)
+      FALSE
+    })
   }
+  good <- 1L
+  bad <- k
+  while (bad - good > 1L) {
+    j <- (good + bad) %/% 2L
+    if (builds(j)) good <- j else bad <- j
+  }
+  good
 }
 
-# The lines that follow the routine's layer failure message: k, n and the
-# largest k that builds, then the functions that take a graph of one's own.
-layer_advice <- function(k, n, what, largest) {
-  paste0(sprintf("k = %d was asked for with n = %d %s; the largest k that builds is %d.",
-                 k, n, what, largest), "\n",
-         "A graph of your own, as a two-column matrix e of vertex numbers (one edge per row), ",
-         "goes to neighbours(e, n), graph_x5(e, n) and as_igraph(e, n).")
-}
-
-# The layer failure of a build of k layers, as the routine raises it with
-# what layer_shortfall() adds, from the user's call.
+# The layer failure of a build of k layers over n vertices (`what`), from
+# the user's call: the routine's message, then k, n and the largest k that
+# builds, and where a graph of one's own can go instead.  The condition
+# holds k, n and largest_k, for code that chooses k.
 layer_failure <- function(k, n, what, largest, call) {
-  stop(simpleError(paste0(routine_messages$mst_layers, "\n",
-                          layer_advice(k, n, what, largest)), call))
+  refuse(paste0(
+    routine_messages$mst_layers, "\n",
+    sprintf("k = %d was asked for with n = %d %s; the largest k that builds is %d.",
+            k, n, what, largest), "\n",
+    "A graph of your own, as a two-column matrix e of vertex numbers (one edge per row), ",
+    "goes to neighbours(e, n), graph_x5(e, n) and as_igraph(e, n)."),
+    call, class = "zTal_layer_failure", k = k, n = n, largest_k = largest)
 }
 
 # The memory of a build over K vertices: its distances (4 K (K - 1) bytes:
@@ -318,6 +341,7 @@ check_build_memory <- function(bytes, what, formula, mend, call) {
   if (bytes < 2^30) return(invisible())
   ceiling <- memory_ceiling()
   if (is.null(ceiling) || bytes <= ceiling$bytes) return(invisible())
-  argument_error(sprintf("%s needs about %s (%s), more than %s; %s", what,
-                         format_bytes(bytes), formula, ceiling$what, mend), call = call)
+  refuse(sprintf("%s needs about %s (%s), more than %s; %s", what, format_bytes(bytes),
+                 formula, ceiling$what, mend), call, class = "zTal_memory",
+         bytes = bytes, available = ceiling$bytes)
 }

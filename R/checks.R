@@ -3,7 +3,8 @@
 # value's type and shape run before the routine is called.  What only a full
 # pass over the data can judge (finite values, endpoints in range) is left to
 # the routine's own pass; when the routine refuses, the R layer looks for the
-# offending entries and names them (see refused_by()).
+# offending entries and names them (see refused_by()).  Every check takes
+# the user's call `call` from its entry point and refuses with refuse().
 
 is_whole_number <- function(x) {
   is.numeric(x) && length(x) == 1L && !is.na(x) && is.finite(x) &&
@@ -14,11 +15,11 @@ is_whole_number <- function(x) {
 # k can never be built: after floor(n/2) layers fewer than n - 1 free edges
 # remain.  With `allow_sqrt`, also "sqrt", for floor(sqrt(n)) (at most
 # floor(n/2) for n >= 2).
-check_k <- function(k, n, call = sys.call(-1), allow_sqrt = FALSE) {
+check_k <- function(k, n, call, allow_sqrt = FALSE) {
   if (allow_sqrt && identical(k, "sqrt")) return(sqrt_k(n))
   top <- n %/% 2
   if (!is_whole_number(k) || k < 1 || k > top) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d)%s, not %s",
       top, n, if (allow_sqrt) sprintf(", or \"sqrt\" for floor(sqrt(n)) = %d", sqrt_k(n)) else "",
       describe(k)), call = call)
@@ -30,9 +31,9 @@ check_k <- function(k, n, call = sys.call(-1), allow_sqrt = FALSE) {
 # sqrt() being correctly rounded and n below 2^31.
 sqrt_k <- function(n) as.integer(floor(sqrt(n)))
 
-check_flag <- function(x, arg, call = sys.call(-1)) {
+check_flag <- function(x, arg, call) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) {
-    argument_error(sprintf("`%s` must be TRUE or FALSE, not %s", arg, describe(x)),
+    refuse(sprintf("`%s` must be TRUE or FALSE, not %s", arg, describe(x)),
                    call = call)
   }
   x
@@ -44,11 +45,11 @@ check_flag <- function(x, arg, call = sys.call(-1)) {
 # frame of numeric or logical columns, or a numeric or logical vector or
 # one-dimensional array (one coordinate per observation).  Logical values
 # count as 0 and 1, as in stats::dist().
-as_observations <- function(x, arg = "x", call = sys.call(-1)) {
+as_observations <- function(x, arg = "x", call) {
   given <- x
   if (inherits(x, "Matrix")) x <- as.matrix(x)
   if (inherits(x, "dist")) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`%s` is a \"dist\" object, which holds distances, not observations; ",
       "pass it straight to mst_edges(), or use as.matrix(%s) if its rows really are observations"),
       arg, arg), call = call)
@@ -56,7 +57,7 @@ as_observations <- function(x, arg = "x", call = sys.call(-1)) {
   if (is.data.frame(x)) {
     bad <- !vapply(x, function(col) is.numeric(col) || is.logical(col), NA)
     if (any(bad)) {
-      argument_error(sprintf(paste0(
+      refuse(sprintf(paste0(
         "`%s` has non-numeric column(s): %s; keep the numeric ones, ",
         "e.g. %s[vapply(%s, is.numeric, NA)], or code them as numbers first"),
         arg, paste(names(x)[bad], collapse = ", "), arg, arg), call = call)
@@ -68,12 +69,12 @@ as_observations <- function(x, arg = "x", call = sys.call(-1)) {
     x <- matrix(x, ncol = 1L, dimnames = list(names(x), NULL))
   }
   if (!is.matrix(x) || !(is.numeric(x) || is.logical(x)) || is.factor(x)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`%s` must be numeric (a numeric matrix, a data frame of numeric columns ",
       "or a numeric vector), not %s"), arg, describe(given)), call = call)
   }
   if (nrow(x) >= 2L && ncol(x) == 0L) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`%s` has %d rows but no columns: each observation needs at least one coordinate",
       arg, nrow(x)), call = call)
   }
@@ -87,13 +88,13 @@ as_observations <- function(x, arg = "x", call = sys.call(-1)) {
 # full look).
 check_finite_rows <- function(x, arg = "x",
                               mend = "drop or impute them first (dist_reference() returns NULL on such data)",
-                              call = sys.call(-1)) {
+                              call) {
   if (is.finite(sum(x))) return(invisible(x))
   rows <- which(rowSums(!is.finite(x)) > 0)
   if (length(rows)) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`%s` must hold finite values only, but row(s) %s hold NA, NaN or Inf; %s",
-      arg, first_few(rows), mend), call = call)
+      arg, first_few(rows), mend), call, class = "zTal_bad_data")
   }
   invisible(x)
 }
@@ -103,14 +104,14 @@ check_finite_rows <- function(x, arg = "x",
 # fits: it may as well hold observations, and taking it for distances would
 # give a graph of the wrong size without a word.  `fun` names the function
 # that takes the distances, for the mends in the messages (NULL for none).
-dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
+dist_size <- function(d, arg = "d", fun = "mst_edges", call) {
   mend <- function(expr) if (is.null(fun)) expr else sprintf("%s(%s)", fun, expr)
   from_observations <- function() {
     sprintf("%s%s", mend(sprintf("dist_exact(%s)", arg)),
             if (identical(fun, "mst_edges")) sprintf(" (or kmst(%s))", arg) else "")
   }
   if (inherits(d, "Matrix")) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`%s` is %s, not a \"dist\" object: use %s for a symmetric matrix of distances, ",
       "or %s if its rows are observations"),
       arg, describe(d), mend(sprintf("as.dist(as.matrix(%s))", arg)), from_observations()),
@@ -120,7 +121,7 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
     shape <- sprintf("a %d x %d %s", nrow(d), ncol(d),
                      if (is.data.frame(d)) "data frame" else "matrix")
     if (is.matrix(d) && nrow(d) == ncol(d) && is.numeric(d)) {
-      argument_error(sprintf(paste0(
+      refuse(sprintf(paste0(
         "`%s` is %s, but %s takes a \"dist\" object: use %s ",
         "for a symmetric matrix of distances%s, or %s if its rows are observations"),
         arg, shape, if (is.null(fun)) "it" else paste0(fun, "()"),
@@ -130,13 +131,13 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
         } else "", from_observations()), call = call)
     }
     if (is_count_table(d)) {
-      argument_error(sprintf(paste0(
+      refuse(sprintf(paste0(
         "`%s` is %s of counts, not distances: compute a dissimilarity first, e.g. ",
         "%s (Bray-Curtis), or %s for Euclidean distances"),
         arg, shape, mend(sprintf("vegan::vegdist(%s)", arg)),
         mend(sprintf("dist_exact(%s)", arg))), call = call)
     }
-    argument_error(sprintf(
+    refuse(sprintf(
       "`%s` is %s, not distances: compute them first, e.g. %s",
       arg, shape, mend(sprintf("dist_exact(%s)", arg))), call = call)
   }
@@ -145,7 +146,7 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
     # dimension is a vector, whose values go to structure() through c().
     one_d <- length(attr(d, "dim")) == 1L
     if (!is.numeric(d) || is.factor(d) || !(is.null(attr(d, "dim")) || one_d)) {
-      argument_error(sprintf("`%s` must be a \"dist\" object, not %s", arg, describe(d)),
+      refuse(sprintf("`%s` must be a \"dist\" object, not %s", arg, describe(d)),
                      call = call)
     }
     values <- if (one_d) sprintf("c(%s)", arg) else arg
@@ -154,7 +155,7 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
     observations <- sprintf("%s if %s holds observations (one coordinate each)",
                             mend(sprintf("dist_exact(%s)", arg)), arg)
     if (n >= 2 && n * (n - 1) / 2 == len) {
-      argument_error(sprintf(paste0(
+      refuse(sprintf(paste0(
         "`%s` is %s, not a \"dist\" object: %s, ",
         "%s if it holds the distances of %.0f observations in dist layout"),
         arg, describe(d), observations,
@@ -162,7 +163,7 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
         call = call)
     }
     below <- max(2, floor((1 + sqrt(1 + 8 * len)) / 2))
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`%s` is %s, not a \"dist\" object: %s; distances in dist layout, the n(n-1)/2 ",
       "values of n observations (%.0f for n = %.0f, %.0f for n = %.0f, not %.0f), ",
       "become one with structure(%s, Size = n, class = \"dist\")"),
@@ -172,26 +173,26 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call = sys.call(-1)) {
   # attr(), not dim(): packages such as proxy give "dist" objects a dim()
   # method, which must not make them look like matrices.
   if (!is.numeric(d) || !is.null(attr(d, "dim"))) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`%s` is a \"dist\" object, but not a plain vector of numbers: it is %s",
       arg, describe(unclass(d))), call = call)
   }
   len <- length(d)
   n <- attr(d, "Size")
   if (!is_whole_number(n) || n < 0 || n * (n - 1) / 2 != len) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`%s` is a \"dist\" object of Size %s but holds %.0f values instead of Size * (Size - 1) / 2",
       arg, describe(n), len), call = call)
   }
   labels <- attr(d, "Labels")
   if (!is.null(labels) && length(labels) != n) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`%s` is a \"dist\" object of Size %.0f but has %d Labels; it needs one label ",
       "per observation, or none (attr(%s, \"Labels\") <- NULL)"),
       arg, n, length(labels), arg), call = call)
   }
   if (n < 2) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`%s` must hold the distances of at least 2 observations, not %.0f", arg, n),
       call = call)
   }
@@ -212,39 +213,39 @@ is_count_table <- function(x) {
 # graph (n from the graph; a given n must agree) or an m-by-2 matrix of
 # vertex numbers (n must be given).
 check_graph <- function(edges, n, least_n = 1L, fun = "neighbours",
-                        call = sys.call(-1)) {
+                        call) {
   if (inherits(edges, "kmst")) {
-    own <- attr(edges, "n")
-    if (!is.null(n) && !(is_whole_number(n) && n == own)) {
-      argument_error(sprintf(
+    graph_n <- attr(edges, "n")
+    if (!is.null(n) && !(is_whole_number(n) && n == graph_n)) {
+      refuse(sprintf(
         "`n` is %s but `edges` is a k-MST graph on %d vertices; leave `n` out",
-        describe(n), own), call = call)
+        describe(n), graph_n), call = call)
     }
-    n <- own
+    n <- graph_n
   }
   if (!is.matrix(edges)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`edges` must be a two-column matrix of vertex numbers (one edge per row) ",
       "or a \"kmst\" graph, not %s; e.g. cbind(from, to)"), describe(edges)), call = call)
   }
   if (ncol(edges) != 2L) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`edges` must have two columns (one edge per row), not %d%s", ncol(edges),
       if (nrow(edges) == 2L) "; t(edges) turns a two-row matrix around" else ""),
       call = call)
   }
   if (!is.numeric(edges)) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`edges` must hold vertex numbers (integer or whole double values), not %s",
       describe(edges)), call = call)
   }
   if (is.null(n)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`n`, the number of vertices, is needed with a bare edge matrix: %s(edges, n) ",
       "(a \"kmst\" graph from mst_edges() carries it)"), fun), call = call)
   }
   if (!is_whole_number(n) || n < least_n) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`n` must be a single whole number of at least %d (the number of vertices), not %s",
       least_n, describe(n)), call = call)
   }
@@ -253,14 +254,14 @@ check_graph <- function(edges, n, least_n = 1L, fun = "neighbours",
 
 # `ties` as "fixed" or "random"; a unique abbreviation is taken, as by
 # match.arg().
-check_ties <- function(ties, call = sys.call(-1)) {
+check_ties <- function(ties, call) {
   choices <- c("fixed", "random")
   if (identical(ties, choices)) return("fixed")
   hit <- if (is.character(ties) && length(ties) == 1L && !is.na(ties) && nzchar(ties)) {
     pmatch(ties, choices)
   } else NA_integer_
   if (is.na(hit)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`ties` must be \"fixed\" (equal distances settled by the vertex order) or ",
       "\"random\" (settled at random), not %s"), describe(ties)), call = call)
   }
@@ -269,9 +270,9 @@ check_ties <- function(ties, call = sys.call(-1)) {
 
 # A "kmst" graph argument, whole as far as the caller `needs` it (see
 # validate_kmst()).
-check_kmst <- function(g, arg = "g", call = sys.call(-1), needs = character()) {
+check_kmst <- function(g, arg = "g", call, needs = character()) {
   if (!inherits(g, "kmst")) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`%s` must be a \"kmst\" graph from mst_edges() or kmst(), not %s", arg, describe(g)),
       call = call)
   }
@@ -282,7 +283,7 @@ check_kmst <- function(g, arg = "g", call = sys.call(-1), needs = character()) {
 check_distinct_kmst <- function(g, arg, call) {
   check_kmst(g, arg, call = call)
   if (!is_distinct_kmst(g)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`%s` is a k-MST graph over the observations themselves; a graph over the ",
       "distinct rows comes from kmst(x, k, distinct = TRUE)"), arg), call = call)
   }
@@ -290,10 +291,24 @@ check_distinct_kmst <- function(g, arg, call) {
   invisible(g)
 }
 
+# The one reading of a vector of groups, one value per observation, for
+# group_counts() and plot(): a factor as it is; a character, logical or
+# whole-number vector (NA allowed) as factor() takes it; NULL for anything
+# else (numbers with fractions, a list, a matrix, ...).
+group_factor <- function(groups) {
+  if (!is.null(dim(groups))) return(NULL)
+  if (is.factor(groups)) return(groups)
+  if (is.character(groups) || is.logical(groups) ||
+      (is.numeric(groups) && all(is.na(groups) | groups == trunc(groups)))) {
+    return(factor(groups))
+  }
+  NULL
+}
+
 # A layer number from 1 to k.
 check_layer_number <- function(j, k, call) {
   if (!is_whole_number(j) || j < 1 || j > k) {
-    argument_error(sprintf(
+    refuse(sprintf(
       "`j` must be a single whole number from 1 to %d (the graph's k), not %s", k,
       describe(j)), call = call)
   }

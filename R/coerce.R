@@ -13,7 +13,7 @@ as.matrix.kmst <- function(x, ...) {
 }
 
 t.kmst <- function(x) {
-  validate_kmst(x, "x", method_call())
+  validate_kmst(x, "x", user_call())
   t(as.matrix(x))
 }
 
@@ -35,7 +35,7 @@ t.kmst <- function(x) {
 # The edges as a data frame: endpoints, length, layer where known, and the
 # endpoints' labels where the vertices have them.
 as.data.frame.kmst <- function(x, row.names = NULL, optional = FALSE, ...) {
-  validate_kmst(x, "x", method_call(), needs = "weight")
+  validate_kmst(x, "x", user_call(), needs = "weight")
   e <- as.matrix(x)
   out <- list(from = e[, 1], to = e[, 2], weight = attr(x, "weight"))
   layer <- kmst_layer(x)
@@ -54,13 +54,13 @@ as.data.frame.kmst <- function(x, row.names = NULL, optional = FALSE, ...) {
 }
 
 weights.kmst <- function(object, ...) {
-  validate_kmst(object, "object", method_call(), needs = "weight")
+  validate_kmst(object, "object", user_call(), needs = "weight")
   attr(object, "weight")
 }
 
 # A method for igraph's generic, registered when igraph is loaded.
 as.igraph.kmst <- function(x, ...) {
-  validate_kmst(x, "x", method_call(), needs = "weight")
+  validate_kmst(x, "x", user_call(), needs = "weight")
   igraph_of(as.matrix(x), attr(x, "n"), names = attr(x, "labels"), layer = kmst_layer(x),
             weight = attr(x, "weight"), count = attr(x, "counts"))
 }

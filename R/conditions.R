@@ -1,11 +1,30 @@
-# How the R layer refuses, and the texts its messages are made of.  Every
-# refusal comes from the user's call (method_call() finds it for a method)
-# and describes the offending value with describe() and first_few().
+# How the R layer refuses, and the texts its messages are made of.  Each
+# entry point finds the user's call once with user_call() and hands it to
+# every check it makes; refuse() raises every refusal from that call, as an
+# error of class "zTal_error" and the class of its kind (see
+# man/zTal-conditions.Rd):
+# - zTal_bad_argument: an argument of the wrong type, shape, size or range;
+# - zTal_bad_data: values no result can be made from (NA, NaN or Inf
+#   values, vertex numbers out of range, a vertex joined to itself, data
+#   whose rows are all equal);
+# - zTal_damaged_graph: a "kmst" graph whose attributes are missing or
+#   disagree with its edges;
+# - zTal_layer_failure: the k edge-disjoint layers asked for cannot be
+#   built; the condition holds k, n and largest_k, the largest k that builds;
+# - zTal_overflow: a value past what a double, an integer or an R matrix
+#   holds (distances that overflow to Inf, a count past 2^53 / 3, too many
+#   edges), or below what a double tells from 0 (distances of rows that
+#   differ underflowing to 0);
+# - zTal_memory: a build whose memory cannot be had; the condition holds
+#   the bytes it needs and those available;
+# - zTal_missing_package: a suggested package the call needs is not
+#   installed.
+# A refusal describes the offending value with describe() and first_few().
 
-# The call the user made, for a method to refuse from: the generic's call
-# (plot(g)) when the method was reached through its generic, the method's own
-# call when it was called by name.  Called from the method itself.
-method_call <- function() {
+# The call the user made, for a refusal to come from: the generic's call
+# (plot(g)) when the function was reached as a method through its generic,
+# the function's own call otherwise.  Called from the entry point itself.
+user_call <- function() {
   n <- sys.parent(1L)
   if (n > 1L && exists(".Generic", envir = sys.frame(n), inherits = FALSE)) {
     sys.call(n - 1L)
@@ -14,10 +33,13 @@ method_call <- function() {
   }
 }
 
-# Raises an error from the user's call `call` (by default the caller of the
-# function that calls argument_error()).
-argument_error <- function(..., call = sys.call(-1)) {
-  stop(errorCondition(paste0(...), call = call))
+# Raises a refusal with `message` from the user's call `call`: an error of
+# the classes `class` (one kind, above), "zTal_error", "error" and
+# "condition", with the fields `...` (such as largest_k) beside message and
+# call.
+refuse <- function(message, call, class = "zTal_bad_argument", ...) {
+  stop(structure(class = c(class, "zTal_error", "error", "condition"),
+                 list(message = message, call = call, ...)))
 }
 
 # A short description of a value for messages: the value itself when it is

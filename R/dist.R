@@ -1,9 +1,10 @@
 # Euclidean distances between the rows of an observation matrix.
 
 dist_exact <- function(x) {
-  x <- as_observations(x)
+  call <- user_call()
+  x <- as_observations(x, "x", call)
   if (nrow(x) < 2L) return(as_dist_object(numeric(0), x, match.call()))
-  check_finite_rows(x)
+  check_finite_rows(x, "x", call = call)
   v <- .Call(ztal_dist_exact, x, nrow(x), ncol(x))
   # Attributes one at a time on the fresh vector: the copy rule, R/build.R.
   for (a in dist_attributes(x, match.call())) attr(v, a[[1]]) <- a[[2]]
@@ -12,9 +13,10 @@ dist_exact <- function(x) {
 
 # NULL on non-finite data, as the routine answers: callers test for it.
 dist_reference <- function(x, use_fma = FALSE, row_major = FALSE) {
-  x <- as_observations(x)
-  check_flag(use_fma, "use_fma")
-  check_flag(row_major, "row_major")
+  call <- user_call()
+  x <- as_observations(x, "x", call)
+  check_flag(use_fma, "use_fma", call)
+  check_flag(row_major, "row_major", call)
   if (nrow(x) < 2L) return(as_dist_object(numeric(0), x, match.call()))
   v <- .Call(ztal_dist_reference, x, nrow(x), ncol(x), use_fma, row_major)
   if (is.null(v)) return(NULL)

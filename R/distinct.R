@@ -10,37 +10,37 @@
 is_distinct_kmst <- function(g) !is.null(attr(g, "vertex"))
 
 group_counts <- function(g, groups) {
-  call <- sys.call()
+  call <- user_call()
   check_distinct_kmst(g, "g", call)
   vertex <- attr(g, "vertex")
   n <- length(vertex)
-  if (!(is.factor(groups) || is.character(groups) || is.logical(groups) ||
-        (is.numeric(groups) && all(is.na(groups) | groups == trunc(groups)))) ||
-      !is.null(dim(groups))) {
-    argument_error(sprintf(paste0(
+  f <- group_factor(groups)
+  if (is.null(f)) {
+    refuse(sprintf(paste0(
       "`groups` must give the group of each observation as a factor, character, ",
       "logical or integer vector, not %s"), describe(groups)), call = call)
   }
-  if (length(groups) != n) {
-    argument_error(sprintf(paste0(
+  if (length(f) != n) {
+    refuse(sprintf(paste0(
       "`groups` must give one group per observation (n = %d, the rows of the `x` ",
-      "that built `g`), not %d"), n, length(groups)), call = call)
+      "that built `g`), not %d"), n, length(f)), call = call)
   }
   if (is.double(groups) && !all(is.finite(groups) | is.na(groups) & !is.nan(groups))) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`groups` must give every observation a group, but observation(s) %s have NaN or ",
       "Inf, which name no group; give them a group, or drop them from x and groups ",
       "before building the graph"), first_few(which(is.nan(groups) | is.infinite(groups)))),
-      call = call)
+      call, class = "zTal_bad_data")
   }
   # Only the groups present: a column per group that some observation is in.
-  f <- droplevels(if (is.factor(groups)) groups else factor(groups))
+  f <- droplevels(f)
   missing_group <- which(is.na(f))
   if (length(missing_group)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`groups` must give every observation a group, but observation(s) %s have NA; ",
       "drop them from x and groups before building the graph, or count them as a ",
-      "group of their own with addNA(groups)"), first_few(missing_group)), call = call)
+      "group of their own with addNA(groups)"), first_few(missing_group)), call,
+      class = "zTal_bad_data")
   }
   K <- attr(g, "n")
   out <- vapply(split(vertex, f), tabulate, integer(K), nbins = K)
@@ -51,13 +51,13 @@ group_counts <- function(g, groups) {
 }
 
 observation_graph <- function(g) {
-  call <- sys.call()
+  call <- user_call()
   check_distinct_kmst(g, "g", call)
   vertex <- attr(g, "vertex")
   n <- length(vertex)
   K <- attr(g, "n")
   if (K != n) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`g` joins K = %d distinct rows of n = %d observations, so some observations share ",
       "a vertex and no graph over the observations follows from it; the discrete-data ",
       "tests take `g` itself, with group_counts(g, groups) or attr(g, \"vertex\")"), K, n),

@@ -1,18 +1,19 @@
 # Graph utilities over edge matrices and "kmst" graphs.
 
 neighbours <- function(edges, n = NULL, labels = FALSE) {
-  call <- sys.call()
+  call <- user_call()
   if (inherits(edges, "kmst")) validate_kmst(edges, "edges", call)
   check_flag(labels, "labels", call)
-  g <- check_graph(edges, n, least_n = 1L, fun = "neighbours", call = call)
+  g <- check_graph(edges, n, least_n = 1L, fun = "neighbours", call)
   lab <- if (inherits(edges, "kmst")) attr(edges, "labels")
   if (labels && is.null(lab)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`labels = TRUE` lists the neighbours by their labels, but `edges` is %s without ",
       "vertex labels; leave it out for vertex numbers (your own labels then come from ",
-      "lapply(nb, function(v) my_labels[v]))"), describe(edges)), call = call)
+      "lapply(nb, function(v) my_labels[v]))"), describe(edges)), call)
   }
-  nb <- neighbour_lists(g, call)
+  nb <- refused_by(function() .Call(ztal_adjacency, g$edges, g$n), routine_messages$adj_end,
+                   function() bad_endpoints(g$edges, g$n, call), call)
   if (is.null(lab)) return(nb)
   # The lists of a labelled graph are named by the labels and, with `labels`,
   # hold the neighbours' labels instead of their numbers.
@@ -24,34 +25,27 @@ neighbours <- function(edges, n = NULL, labels = FALSE) {
   nb
 }
 
-# The neighbour lists of a checked graph `g`; a refusal comes from `call`.
-neighbour_lists <- function(g, call) {
-  refused_by(function() .Call(ztal_adjacency, g$edges, g$n), routine_messages$adj_end,
-             function() bad_endpoints(g$edges, g$n), call = call)
-}
-
 graph_x5 <- function(edges, n = NULL) {
-  if (inherits(edges, "kmst")) validate_kmst(edges, "edges", sys.call())
-  g <- check_graph(edges, n, least_n = 2L, fun = "graph_x5")
+  call <- user_call()
+  if (inherits(edges, "kmst")) validate_kmst(edges, "edges", call)
+  g <- check_graph(edges, n, least_n = 2L, fun = "graph_x5", call)
   e <- as_integer_edges(g$edges)
   # A double matrix left as it is holds a value that is no vertex number.
-  if (is.double(e)) {
-    why <- bad_endpoints(e, g$n)
-    if (!is.null(why)) argument_error(why)
-  }
+  if (is.double(e)) bad_endpoints(e, g$n, call)
   x5 <- refused_by(function() graph_x5_count(g$n, e), routine_messages$gx_end,
-                   function() bad_endpoints(e, g$n, loops = FALSE))
+                   function() bad_endpoints(e, g$n, call, loops = FALSE), call)
   # The routine answers NULL at its two limits.  An R matrix has at most
   # 2^31 - 1 rows, so here it is the count's: the first triangle found past
   # the whole part of 2^53 / 3, where three times the count would no longer
   # be exact in a double.  Only repeated rows get there; a graph without
   # them and with fewer than 2^31 edges has far fewer triangles.
   if (is.null(x5)) {
-    argument_error(paste0(
+    refuse(paste0(
       "graph_x5() cannot count this graph exactly: with its repeated rows `edges` has more ",
       "than 3002399751580330 triangles (the whole part of 2^53 / 3), and three times the ",
       "count is no longer exact in a double; drop repeated rows first, e.g. ",
-      "unique(cbind(pmin(edges[, 1], edges[, 2]), pmax(edges[, 1], edges[, 2])))"))
+      "unique(cbind(pmin(edges[, 1], edges[, 2]), pmax(edges[, 1], edges[, 2])))"),
+      call, class = "zTal_overflow")
   }
   x5
 }
@@ -71,15 +65,17 @@ as_integer_edges <- function(edges) {
 }
 
 as_igraph <- function(edges, n = NULL) {
+  call <- user_call()
   if (!requireNamespace("igraph", quietly = TRUE)) {
-    argument_error("as_igraph() needs the igraph package: install.packages(\"igraph\")")
+    refuse("as_igraph() needs the igraph package: install.packages(\"igraph\")", call,
+           class = "zTal_missing_package")
   }
-  call <- sys.call()
   kmst <- inherits(edges, "kmst")
   if (kmst) validate_kmst(edges, "edges", call, needs = "weight")
-  g <- check_graph(edges, n, least_n = 1L, fun = "as_igraph", call = call)
-  # The neighbour lists check the endpoints with the routine's own pass.
-  invisible(neighbour_lists(g, call))
+  g <- check_graph(edges, n, least_n = 1L, fun = "as_igraph", call)
+  # The endpoints of a "kmst" graph are checked with the graph; those of a
+  # bare edge matrix here, in one pass over the edges.
+  if (!kmst) bad_endpoints(g$edges, g$n, call)
   igraph_of(g$edges, g$n,
             names = if (kmst) attr(edges, "labels"),
             layer = if (kmst) kmst_layer(edges),

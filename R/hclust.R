@@ -6,11 +6,11 @@
 # the "dist" object.
 
 as.hclust.kmst <- function(x, ...) {
-  call <- method_call()
+  call <- user_call()
   validate_kmst(x, "x", call, needs = "weight")
   from_layer <- attr(x, "from_layer")
   if (!is.null(from_layer) && from_layer > 1L) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`x` is layer %d of a k-MST graph alone, a spanning tree but not the minimum one, ",
       "so it gives no single-linkage dendrogram; use the first layer, first_layers(g, 1)"),
       from_layer), call = call)

@@ -35,6 +35,22 @@ kmst_layer <- function(g) {
   layer
 }
 
+# A graph over the distinct values of the observations records the vertex of
+# each observation ("vertex") and how many each vertex stands for ("counts").
+# The observation that stands for each vertex in drawings: its first one.
+first_observations <- function(g) {
+  vertex <- attr(g, "vertex")
+  if (is.null(vertex)) return(NULL)
+  match(seq_len(attr(g, "n")), vertex)
+}
+
+# The number of observations the graph's vertices stand for: n, or more for
+# a graph over distinct values.
+observation_count <- function(g) {
+  vertex <- attr(g, "vertex")
+  if (is.null(vertex)) attr(g, "n") else length(vertex)
+}
+
 kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
 
 # Checks that `g` is a "kmst" graph whose attributes are whole and agree with
@@ -46,14 +62,15 @@ kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
 # the edges not yet joined (unspanned_layer()).  A refusal names the
 # argument `arg` and the attribute, says what is wrong and how to build the
 # graph again, from the user's call `call`.
-validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()) {
-  refuse <- function(what) {
-    argument_error(sprintf(paste0(
+validate_kmst <- function(g, arg = "x", call, needs = character()) {
+  damaged <- function(what) {
+    refuse(sprintf(paste0(
       "`%s` is a \"kmst\" graph %s; build it again from the data, e.g. ",
       "mst_edges(d, k, layers = TRUE) or kmst(x, k, layers = TRUE), ",
-      "or use as.matrix(%s) for the bare edge matrix"), arg, what, arg), call = call)
+      "or use as.matrix(%s) for the bare edge matrix"), arg, what, arg), call,
+      class = "zTal_damaged_graph")
   }
-  bad <- function(a, text) refuse(sprintf("whose attribute \"%s\" %s", a, text))
+  bad <- function(a, text) damaged(sprintf("whose attribute \"%s\" %s", a, text))
   whole <- function(v, least) is_whole_number(v) && v >= least
   # A vector by its storage type, which the checks below are about.
   kind <- function(v) {
@@ -62,15 +79,15 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
     } else describe(v)
   }
   if (length(dim(g)) != 2L || ncol(g) != 2L) {
-    refuse(sprintf("that is not a matrix of two columns but %s", describe(unclass(g))))
+    damaged(sprintf("that is not a matrix of two columns but %s", describe(unclass(g))))
   }
   if (!is.integer(g)) {
-    refuse(sprintf("whose edges are stored as %s, not as integer vertex numbers", typeof(g)))
+    damaged(sprintf("whose edges are stored as %s, not as integer vertex numbers", typeof(g)))
   }
   at <- attributes(g)
   for (a in c("n", "k", needs)) {
     if (is.null(at[[a]])) {
-      refuse(sprintf("without its attribute \"%s\" (%s)", a, attribute_role[[a]]))
+      damaged(sprintf("without its attribute \"%s\" (%s)", a, attribute_role[[a]]))
     }
   }
   n <- at[["n"]]
@@ -85,7 +102,7 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
   }
   m <- nrow(g)
   if (m != k * (n - 1)) {
-    refuse(sprintf(paste0(
+    damaged(sprintf(paste0(
       "whose attributes \"k\" = %d and \"n\" = %d make k * (n - 1) = %.0f edges, ",
       "but it has %d rows"), as.integer(k), as.integer(n), k * (n - 1), m))
   }
@@ -93,10 +110,10 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
     # min() and max(), not anyNA() or range(): they read the classed
     # matrix in place.  An NA makes both NA.
     low <- min(g)
-    if (is.na(low)) refuse("whose edges hold NA, not only vertex numbers")
+    if (is.na(low)) damaged("whose edges hold NA, not only vertex numbers")
     high <- max(g)
     if (low < 1L || high > n) {
-      refuse(sprintf("whose edges hold %d, not only vertex numbers from 1 to n = %d",
+      damaged(sprintf("whose edges hold %d, not only vertex numbers from 1 to n = %d",
                      if (low < 1L) low else high, as.integer(n)))
     }
     # Rows in blocks, so that no vector the size of the edges is made: the
@@ -107,7 +124,7 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
       b <- g[i + as.double(m)]
       if (!all(a < b)) {
         r <- which(!(a < b))[1L]
-        refuse(sprintf("whose row %d is (%d, %d), not an edge with the smaller vertex first",
+        damaged(sprintf("whose row %d is (%d, %d), not an edge with the smaller vertex first",
                        i[r], a[r], b[r]))
       }
     }
@@ -181,7 +198,7 @@ validate_kmst <- function(g, arg = "x", call = sys.call(-1), needs = character()
   if (is.null(counts) != is.null(vertex)) {
     has <- if (is.null(counts)) "vertex" else "counts"
     lacks <- setdiff(c("counts", "vertex"), has)
-    refuse(sprintf(paste0(
+    damaged(sprintf(paste0(
       "with the attribute \"%s\" but without \"%s\" (%s), which a graph over ",
       "distinct rows has beside it"), has, lacks, attribute_role[[lacks]]))
   }

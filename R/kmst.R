@@ -5,21 +5,20 @@
 # class (kmst-class.R).
 
 kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE) {
-  call <- sys.call()
+  call <- user_call()
   quiet <- !missing(ties)
-  x <- as_observations(x, "x", call = call)
+  x <- as_observations(x, "x", call)
   n <- nrow(x)
   if (n < 2L) {
-    argument_error(sprintf(
-      "`x` must hold at least 2 observations (rows) to join, not %d", n), call = call)
+    refuse(sprintf("`x` must hold at least 2 observations (rows) to join, not %d", n), call)
   }
   # k = "sqrt" with distinct = TRUE is taken over the distinct rows, once
   # they are known.
   by_sqrt <- identical(k, "sqrt")
-  k <- check_k(k, n, call = call, allow_sqrt = TRUE)
-  check_flag(layers, "layers", call = call)
+  k <- check_k(k, n, call, allow_sqrt = TRUE)
+  check_flag(layers, "layers", call)
   ties <- check_ties(ties, call)
-  check_flag(distinct, "distinct", call = call)
+  check_flag(distinct, "distinct", call)
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
   # Over the distinct rows the vertex order is fixed by the values: quiet.
   if (distinct) return(distinct_kmst(x, if (by_sqrt) "sqrt" else k, layers, ties, call))
@@ -36,13 +35,15 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   # leave the tree the only one, which is cheap to know, and then no order
   # of the rows settled anything.
   only_tree <- !quiet && k == 1L && ncol(x) == 1L && path_is_only_tree(x[, 1L])
-  box <- new.env(parent = emptyenv())
-  box$x <- x
+  # The rows go to the build as the only binding of an environment, which
+  # the build empties: an argument would keep them (a converted copy of the
+  # user's data, n * d doubles) to the end of the build.
+  rows <- new.env(parent = emptyenv())
+  rows$x <- x
   rm(x)
-  g <- kmst_of_rows(box, k, layers, ties, labels, call)
+  g <- kmst_of_rows(rows, n, k, layers, ties, labels, call)
   if (!is.null(tiny)) {
-    why <- underflowed_distances(g, tiny)
-    if (!is.null(why)) argument_error(why, call = call)
+    underflowed_distances(g, tiny, observation_rows(), call)
     rm(tiny)
   }
   if (!quiet && !only_tree) tied_order_message(g, "kmst", call)
@@ -50,11 +51,11 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
 }
 
 mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
-  call <- sys.call()
+  call <- user_call()
   quiet <- !missing(ties)
-  n <- dist_size(d)
-  k <- check_k(k, n, allow_sqrt = TRUE)
-  check_flag(layers, "layers")
+  n <- dist_size(d, "d", "mst_edges", call)
+  k <- check_k(k, n, call, allow_sqrt = TRUE)
+  check_flag(layers, "layers", call)
   ties <- check_ties(ties, call)
   # A copy of d to permute, to close edges in, or of doubles.
   copy <- ties == "random" || (layers && k > 1L) || is.integer(d)
@@ -64,23 +65,19 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
       "13 n^2 bytes besides d: a copy of d and the build's working memory"
     } else "9 n^2 bytes besides d: the build's working memory",
     "build on a sample of the observations", call)
-  # The routine reads only the values, so a dist object goes in as it is,
-  # without a copy; with ties = "random", a permuted copy of it, which the
-  # build may then change.
-  perm <- if (ties == "random") sample.int(n) else NULL
-  box <- new.env(parent = emptyenv())
-  box$v <- if (is.null(perm)) d else permuted_dist(d, n, perm)
-  box$own <- !is.null(perm)
-  grown <- grow_kmst(box, n, k, layers, perm, function(v) nonfinite_distances(d, n), call)
-  g <- new_kmst(grown, n, k, attr(d, "Labels"), ties, attr(d, "method"))
+  g <- kmst_of_dist(d, n, k, layers, ties, call)
   if (!quiet) tied_order_message(g, "mst_edges", call)
   g
 }
 
+# The k layers of a full matrix of weights, as the routine's symmetric
+# n-by-n matrix (1 for an edge of some layer, 0 elsewhere) with the dimnames
+# of `w`.
 mst_adjacency <- function(w, k = 1L) {
+  call <- user_call()
   if (inherits(w, "dist")) {
-    argument_error(
-      "`w` is a \"dist\" object: mst_edges() takes it directly, or use as.matrix(w) for the full matrix")
+    refuse(paste0("`w` is a \"dist\" object: mst_edges() takes it directly, ",
+                  "or use as.matrix(w) for the full matrix"), call)
   }
   if (!is.matrix(w) || !is.numeric(w)) {
     side <- sqrt(length(w))
@@ -91,21 +88,23 @@ mst_adjacency <- function(w, k = 1L) {
       sprintf("; matrix(w, %.0f) turns its %.0f values into a %.0f x %.0f one", side,
               length(w), side, side)
     } else ""
-    argument_error(sprintf("`w` must be a square numeric matrix of weights, not %s%s",
-                           describe(w), hint))
+    refuse(sprintf("`w` must be a square numeric matrix of weights, not %s%s",
+                   describe(w), hint), call)
   }
   if (nrow(w) != ncol(w)) {
-    argument_error(sprintf("`w` must be a square matrix of weights, not %d x %d",
-                           nrow(w), ncol(w)))
+    refuse(sprintf("`w` must be a square matrix of weights, not %d x %d", nrow(w), ncol(w)),
+           call)
   }
   n <- nrow(w)
-  if (n < 2L) argument_error(sprintf("`w` must be at least 2 x 2, not %d x %d", n, n))
-  k <- check_k(k, n)
+  if (n < 2L) refuse(sprintf("`w` must be at least 2 x 2, not %d x %d", n, n), call)
+  k <- check_k(k, n, call)
   if (is.integer(w)) storage.mode(w) <- "double"
   a <- refused_by(function() .Call(ztal_mst_matrix, w, n, k), routine_messages$mst_nonfin,
-                  function() nonfinite_weights(w),
-                  explain = layer_shortfall(k, n, "vertices",
-                                            function(j) .Call(ztal_mst_matrix, w, n, j)))
+                  function() nonfinite_weights(w, call), call,
+                  layer_failed = function() {
+                    layer_failure(k, n, "vertices",
+                                  largest_k(k, function(j) .Call(ztal_mst_matrix, w, n, j)), call)
+                  })
   if (!is.null(dimnames(w))) dimnames(a) <- dimnames(w)
   a
 }

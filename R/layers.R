@@ -4,7 +4,7 @@
 known_layers <- function(g, call) {
   layer <- kmst_layer(g)
   if (is.null(layer)) {
-    argument_error(paste0(
+    refuse(paste0(
       "`g` does not record the layer of each edge; build it with layers = TRUE, ",
       "e.g. mst_edges(d, k, layers = TRUE) or kmst(x, k, layers = TRUE), ",
       "or build the first j layers alone with mst_edges(d, j)"), call = call)
@@ -27,7 +27,7 @@ kmst_rows <- function(g, keep, k, layer, from_layer = NULL) {
 }
 
 first_layers <- function(g, j) {
-  call <- sys.call()
+  call <- user_call()
   check_kmst(g, call = call, needs = "weight")
   k <- attr(g, "k")
   j <- check_layer_number(j, k, call)
@@ -38,7 +38,7 @@ first_layers <- function(g, j) {
 }
 
 one_layer <- function(g, j) {
-  call <- sys.call()
+  call <- user_call()
   check_kmst(g, call = call, needs = "weight")
   k <- attr(g, "k")
   j <- check_layer_number(j, k, call)

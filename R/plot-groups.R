@@ -21,54 +21,78 @@ all_colours <- function(v) {
 }
 
 # The groups that `col` gives, as a factor without unused levels, or NULL
-# when `col` gives colours.  Groups: a factor, or a logical, character or
-# whole-number vector with one value per observation (a character vector of
-# colours only excepted).
+# when `col` gives colours.  Groups: one value per observation, read by
+# group_factor() (a character vector of colours only excepted).
 as_groups <- function(col, n_obs, call) {
   if (length(col) != n_obs || n_obs < 2L || is.null(col)) return(NULL)
-  if (is.factor(col)) return(droplevels(col))
-  if (!is.atomic(col) || all_colours(col)) return(NULL)
+  if (!is.factor(col) && (!is.atomic(col) || all_colours(col))) return(NULL)
   if (is.double(col) && !all(is.na(col) | col == trunc(col))) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`col` with one number per vertex gives groups, which must be whole numbers, not %s; ",
       "cut() a measurement into groups, or give colours"), describe(col)), call = call)
   }
-  if (!(is.character(col) || is.logical(col) || is.numeric(col))) return(NULL)
-  factor(col)
+  f <- group_factor(col)
+  if (is.null(f)) NULL else droplevels(f)
+}
+
+# The groups of lines(): NULL, or one value per observation, read by
+# group_factor(), as a factor without unused levels.
+line_groups <- function(groups, g, call) {
+  if (is.null(groups)) return(NULL)
+  n_obs <- observation_count(g)
+  f <- group_factor(groups)
+  if (is.null(f) || length(f) != n_obs) {
+    refuse(sprintf(paste0(
+      "`groups` must give the group of each %s (%d) as a factor, character, logical or ",
+      "whole-number vector, not %s"),
+      if (n_obs == attr(g, "n")) "vertex" else "observation", n_obs, describe(groups)),
+      call = call)
+  }
+  droplevels(f)
+}
+
+# The group of each vertex from the groups `f` of the observations: 1 to
+# nlevels(f), 0 missing, -1 mixed (a vertex of a graph over distinct values
+# whose observations fall in more than one group).
+group_codes <- function(f, g) {
+  code <- as.integer(f)
+  code[is.na(code)] <- 0L
+  vertex <- attr(g, "vertex")
+  if (!is.null(vertex)) {
+    per_vertex <- factor(vertex, levels = seq_len(attr(g, "n")))
+    lo <- as.vector(tapply(code, per_vertex, min))
+    hi <- as.vector(tapply(code, per_vertex, max))
+    code <- ifelse(lo == hi, lo, -1L)
+  }
+  code
 }
 
 # Colours of the vertices: one colour, one per vertex, or groups (coloured
 # from group_palette() and named in the legend; missing groups in grey).
 # For a graph over distinct values, groups (and colours, unless there is
 # one per vertex) are given per observation; a vertex whose observations
-# fall in more than one group is "mixed".
-# `code` is the group of each vertex: 1 to G, 0 missing, -1 mixed.
+# fall in more than one group is "mixed".  With groups, `groups` holds them
+# (`factor`), the group of each vertex (`code`, see group_codes()), their
+# names (`levels`) and colours (`col`).
 vertex_colours <- function(col, g, call) {
   n <- attr(g, "n")
-  vertex <- attr(g, "vertex")
-  n_obs <- if (is.null(vertex)) n else length(vertex)
+  n_obs <- observation_count(g)
   f <- as_groups(col, n_obs, call)
   if (!is.null(f)) {
-    code <- as.integer(f)
-    code[is.na(code)] <- 0L
-    if (!is.null(vertex)) {
-      per_vertex <- factor(vertex, levels = seq_len(n))
-      lo <- as.vector(tapply(code, per_vertex, min))
-      hi <- as.vector(tapply(code, per_vertex, max))
-      code <- ifelse(lo == hi, lo, -1L)
-    }
+    code <- group_codes(f, g)
     group_col <- group_palette(nlevels(f))
     vcol <- c(mixed_colour, missing_colour, group_col)[code + 2L]
-    return(list(col = vcol, groups = list(code = code, levels = levels(f), col = group_col)))
+    return(list(col = vcol, groups = list(factor = f, code = code, levels = levels(f),
+                                          col = group_col)))
   }
   lengths_ok <- unique(c(1L, n, n_obs))
   if (!(is.atomic(col) && !is.null(col) && !is.factor(col) && length(col) %in% lengths_ok)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`col` gives the colours of the vertices (one colour or one per vertex, %d) or their ",
       "groups (one value per %s, %d), not %s; the colours of the edges are `edge.col`"),
       n, if (n_obs == n) "vertex" else "observation", n_obs, describe(col)), call = call)
   }
-  if (!is.null(vertex) && length(col) == n_obs) col <- col[first_observations(g)]
+  if (is_distinct_kmst(g) && length(col) == n_obs) col <- col[first_observations(g)]
   list(col = col, groups = NULL)
 }
 
@@ -89,14 +113,14 @@ edge_tiers <- function(g, d, call) {
   if (!is.null(layer)) return(ifelse(layer == 1L, 1L, 2L))
   if (is.null(d)) return(rep(NA_integer_, m))
   if (identical(attr(g, "ties"), "random")) {
-    argument_error(paste0(
+    refuse(paste0(
       "`d` cannot give the first layer of a graph built with ties = \"random\": ",
       "build the graph with layers = TRUE, or leave `d` out"), call = call)
   }
   n <- attr(g, "n")
   size <- dist_size(d, "d", fun = NULL, call = call)
   if (size != n) {
-    argument_error(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
+    refuse(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
                            size, n), call = call)
   }
   tree <- tryCatch(mst_edges(d, 1L, ties = "fixed"), error = function(e) {
@@ -105,10 +129,28 @@ edge_tiers <- function(g, d, call) {
   })
   in_tree <- edge_keys(g, n) %in% edge_keys(tree, n)
   if (sum(in_tree) != n - 1L) {
-    argument_error(paste0("`d` cannot be the distances the graph was built from: ",
+    refuse(paste0("`d` cannot be the distances the graph was built from: ",
                           "its minimum spanning tree is not part of the graph"), call = call)
   }
   ifelse(in_tree, 1L, 2L)
+}
+
+# The edges of a picture: the tier of each edge (1 drawn on top, 2 below,
+# NA where the layers are not known) and the colour and width of each tier.
+# Without groups the first layer is set apart (edge_tiers()); with groups
+# (as vertex_colours() gives them) the edges that join two groups.
+edge_picture <- function(g, d, groups, col, lwd, call) {
+  if (is.null(groups)) {
+    tier <- edge_tiers(g, d, call)
+    col <- rep_len(or_else(col, c("#0072B2", "#E69F00")), 2L)
+    lwd <- rep_len(or_else(lwd, c(1.6, 0.8)), 2L)
+  } else {
+    tier <- ifelse(joining_edges(g, groups$code), 1L, 2L)
+    col <- rep_len(or_else(col, c("#1A1A1A", "#C8C8C8")), 2L)
+    # Thinner at large n, where many edges join two groups.
+    lwd <- rep_len(or_else(lwd, c(max(1, min(1.8, 1.8 * (300 / attr(g, "n"))^0.25)), 0.8)), 2L)
+  }
+  list(tier = tier, col = col, lwd = lwd)
 }
 
 # Vertex sizes: one size for every vertex that shrinks as n grows, down to a
@@ -131,7 +173,7 @@ vertex_labels <- function(labels, g, call) {
   if (isFALSE(labels) || is.null(labels)) return(NULL)
   if (isTRUE(labels)) return(or_else(attr(g, "labels"), as.character(seq_len(n))))
   if (is.atomic(labels) && length(labels) == n) return(as.character(labels))
-  argument_error(sprintf(paste0(
+  refuse(sprintf(paste0(
     "`labels` must be TRUE (the graph's labels), FALSE or one label per vertex (%d), not %s"),
     n, describe(labels)), call = call)
 }

@@ -1,15 +1,6 @@
 # Where the vertices of a "kmst" graph go in plot() and lines(): positions
 # from the observations, a layout, a "dist" object or an ordination.
 
-# A graph over the distinct values of the observations records the vertex of
-# each observation ("vertex") and how many each vertex stands for ("counts").
-# The observation that stands for each vertex in drawings: its first one.
-first_observations <- function(g) {
-  vertex <- attr(g, "vertex")
-  if (is.null(vertex)) return(NULL)
-  match(seq_len(attr(g, "n")), vertex)
-}
-
 # The site scores of an ordination (an object with a scores() method of the
 # vegan package: metaMDS(), rda(), cca(), ordiplot(), ...), or NULL when `y`
 # is not such an object.
@@ -20,15 +11,15 @@ ordination_scores <- function(y, call, have_vegan = requireNamespace("vegan", qu
   }
   kind <- sprintf("an object of class \"%s\"", class(y)[1L])
   if (!have_vegan) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`y` is %s, whose site scores vegan::scores() reads, but the vegan package is not ",
       "installed: install.packages(\"vegan\"), or give the positions as a two-column matrix"),
-      kind), call = call)
+      kind), call, class = "zTal_missing_package")
   }
   sc <- tryCatch(vegan::scores(y, display = "sites"), error = function(e) NULL)
   if (is.data.frame(sc)) sc <- as.matrix(sc)
   if (!is.matrix(sc) || !is.numeric(sc) || !ncol(sc)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`y` must be numeric (the observations, a two-column layout), a \"dist\" object or an ",
       "ordination with site scores (vegan::scores(y, display = \"sites\")), not %s"), kind),
       call = call)
@@ -45,7 +36,7 @@ ordination_scores <- function(y, call, have_vegan = requireNamespace("vegan", qu
 kmst_layout <- function(g, y, call) {
   n <- attr(g, "n")
   first <- first_observations(g)
-  n_obs <- if (is.null(first)) n else length(attr(g, "vertex"))
+  n_obs <- observation_count(g)
   rows_wanted <- if (is.null(first)) {
     sprintf("each of the %d vertices (one row per vertex)", n)
   } else {
@@ -56,7 +47,7 @@ kmst_layout <- function(g, y, call) {
     if (!is.null(first) && size == n_obs) {
       y <- dist_subset(y, first, size)
     } else if (size != n) {
-      argument_error(sprintf("`y` holds the distances of %d observations, but the graph has %d vertices%s",
+      refuse(sprintf("`y` holds the distances of %d observations, but the graph has %d vertices%s",
                              size, n, if (n_obs != n) sprintf(" (for %d observations)", n_obs) else ""),
                      call = call)
     }
@@ -71,7 +62,7 @@ kmst_layout <- function(g, y, call) {
       given <- if (is.null(scores)) describe(y) else {
         sprintf("an object of class \"%s\" with %d sites", class(y)[1L], nrow(xy))
       }
-      argument_error(sprintf("`y` must give the position of %s, not %s", rows_wanted, given),
+      refuse(sprintf("`y` must give the position of %s, not %s", rows_wanted, given),
                      call = call)
     }
     check_finite_rows(xy, "y", mend = "drop those vertices from the graph or give them positions",

@@ -9,9 +9,23 @@ check_legend <- function(legend, call) {
   if (isFALSE(legend) || is.null(legend)) return(NULL)
   if (isTRUE(legend)) return("best")
   if (is.character(legend) && length(legend) == 1L && legend %in% legend_positions) return(legend)
-  argument_error(sprintf("`legend` must be TRUE (placed where it hides the fewest vertices), FALSE or one of %s, not %s",
+  refuse(sprintf("`legend` must be TRUE (placed where it hides the fewest vertices), FALSE or one of %s, not %s",
                          paste0("\"", legend_positions, "\"", collapse = ", "), describe(legend)),
                  call = call)
+}
+
+# The legend of the picture `pic` of `g`, planned before the frame is drawn:
+# its entries (legend_entries()), where it goes (`where`, "best" or a
+# keyword of legend()), its text size and the limits that make room for it
+# beside the vertices (`room`, legend_room(); NULL when none is needed or
+# the limits are given).  NULL for no legend.
+legend_key <- function(g, pic, legend, pch, asp, limits_given) {
+  if (is.null(legend)) return(NULL)
+  entries <- legend_entries(edge_entries(g, pic$edges, pic$groups), pic$groups, pic$sizes, pch)
+  if (!length(entries$legend)) return(NULL)
+  cex <- 0.85
+  room <- if (identical(legend, "best") && !limits_given) legend_room(pic$xy, entries, cex, asp)
+  list(entries = entries, where = legend, cex = cex, room = room)
 }
 
 # The entries of the legend: kinds of edge (with their colours and widths),
@@ -47,12 +61,25 @@ legend_entries <- function(edges, groups, sizes, pch) {
        pt.cex = c(rep(1, ne), pts$pt.cex))
 }
 
+# The kinds of edge for the legend, from the edges of a picture
+# (edge_picture()): by layer, or, with groups, the edges that join two groups
+# and the others, with their numbers.
+edge_entries <- function(g, edges, groups) {
+  if (is.null(groups)) return(layer_entries(g, edges$tier, edges$col, edges$lwd))
+  joins <- sum(edges$tier == 1L)
+  others <- nrow(g) - joins
+  list(text = c(sprintf("%d edge%s join%s two groups", joins, if (joins == 1L) "" else "s",
+                        if (joins == 1L) "s" else ""),
+                sprintf("%d other edge%s", others, if (others == 1L) "" else "s")),
+       col = edges$col, lwd = edges$lwd)
+}
+
 # The kinds of edge for the legend when edges are drawn by layer.
-layer_entries <- function(g, which, edge_col, edge_lwd) {
+layer_entries <- function(g, tier, edge_col, edge_lwd) {
   k <- attr(g, "k")
   from_layer <- attr(g, "from_layer")
   if (!nrow(g)) return(list(text = character(0), col = character(0), lwd = numeric(0)))
-  if (anyNA(which)) return(list(text = "edges (layers not recorded)", col = edge_col[1],
+  if (anyNA(tier)) return(list(text = "edges (layers not recorded)", col = edge_col[1],
                                 lwd = edge_lwd[2]))
   if (!is.null(from_layer) && from_layer > 1L) {
     return(list(text = sprintf("layer %d", from_layer), col = edge_col[2], lwd = edge_lwd[2]))

@@ -41,7 +41,7 @@ duplicated_labels <- function(labels) {
 no_weight <- "unknown (the graph has no attribute \"weight\")"
 
 print.kmst <- function(x, ...) {
-  validate_kmst(x, "x", method_call())
+  validate_kmst(x, "x", user_call())
   n <- attr(x, "n")
   k <- attr(x, "k")
   deg <- kmst_degrees(x)
@@ -74,7 +74,7 @@ print.kmst <- function(x, ...) {
 }
 
 summary.kmst <- function(object, ...) {
-  validate_kmst(object, "object", method_call())
+  validate_kmst(object, "object", user_call())
   deg <- kmst_degrees(object)
   layer <- kmst_layer(object)
   w <- attr(object, "weight")

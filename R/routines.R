@@ -24,44 +24,59 @@ routine_messages <- list(
   gx_end      = "Invalid graph endpoint"
 )
 
-# Calls a routine through `run` and, when it refuses with one of `messages`,
-# looks for the cause with `diagnose`; a cause found replaces the routine's
-# message.  Otherwise the routine's own message stands, followed by what
-# `explain` (if given) adds to it.  Either way the error comes from the
-# user's call `call`, not from the function that made the .Call.  The result
-# comes back through the environment `box`, not as the value of tryCatch()
-# (the copy rule, R/build.R).
-refused_by <- function(run, messages, diagnose, call = sys.call(-1), explain = NULL) {
-  force(call)
-  box <- new.env(parent = emptyenv())
+# The kind of each routine refusal (the class refuse() gives it, beside
+# "zTal_error"; see R/conditions.R), by the names of routine_messages.
+routine_refusal_class <- c(
+  dist_input = "zTal_bad_argument", dist_finite = "zTal_bad_data",
+  mst_input = "zTal_bad_argument", mst_len = "zTal_bad_argument",
+  mst_mlen = "zTal_bad_argument", mst_nonfin = "zTal_bad_data",
+  mst_layers = "zTal_layer_failure", mst_edges = "zTal_overflow",
+  adj_input = "zTal_bad_argument", adj_end = "zTal_bad_data",
+  adj_degree = "zTal_overflow", gx_input = "zTal_bad_argument", gx_end = "zTal_bad_data"
+)
+
+# Calls a routine through `run` and returns its result.  When the routine
+# refuses with one of `messages`, `diagnose()` looks for the cause and,
+# when it finds one, raises it in the routine's place; when the routine
+# cannot build its layers, `layer_failed()` (if given) raises the layer
+# failure.  Otherwise the routine's own message stands, with its class
+# (routine_refusal_class).  Either way the refusal comes from the user's
+# call `call`, not from the function that made the .Call; an error that is
+# not a refusal of the routine (no memory, say) only takes that call.
+refused_by <- function(run, messages, diagnose, call, layer_failed = NULL) {
+  # The result comes back through the environment `result`, whose binding is
+  # removed on the way out, not as the value of tryCatch(), which would keep
+  # a reference to it (the copy rule, R/build.R).
+  result <- new.env(parent = emptyenv())
   e <- tryCatch({
-    box$value <- run()
+    result$value <- run()
     NULL
   }, error = identity)
   if (is.null(e)) {
-    on.exit(rm("value", envir = box))
-    return(box$value)
+    on.exit(rm("value", envir = result))
+    return(result$value)
   }
   message <- conditionMessage(e)
-  if (message %in% messages) {
-    why <- diagnose()
-    if (!is.null(why)) argument_error(why, call = call)
+  if (message %in% messages) diagnose()
+  kind <- names(routine_messages)[match(message, routine_messages)]
+  if (is.na(kind)) {
+    e$call <- call
+    stop(e)
   }
-  more <- if (!is.null(explain)) explain(message)
-  if (!is.null(more)) e$message <- paste0(message, "\n", more)
-  e$call <- call
-  stop(e)
+  if (kind == "mst_layers" && !is.null(layer_failed)) layer_failed()
+  refuse(message, call, class = routine_refusal_class[[kind]])
 }
 
-# The diagnoses that refused_by() runs after a routine's refusal: what is
-# wrong with the values, named, or NULL when nothing is.
-nonfinite_distances <- function(d, n) {
+# The diagnoses that refused_by() runs after a routine's refusal: each
+# raises what is wrong with the values, named, from the user's call `call`,
+# and returns NULL when it finds nothing wrong.
+nonfinite_distances <- function(d, n, call) {
   bad <- which(!is.finite(d))
   if (!length(bad)) return(NULL)
   shown <- paste(dist_pairs(bad[seq_len(min(3L, length(bad)))], n), collapse = "; ")
   # Only +Inf can come from finite data, whose distances overflowed.
   inf <- all(d[bad] %in% Inf)
-  sprintf(paste0(
+  refuse(sprintf(paste0(
     "`d` must hold finite distances, but %.0f of its %.0f values %s %s ",
     "(between observations %s%s); %s"),
     length(bad), length(d), if (length(bad) == 1L) "is" else "are",
@@ -70,26 +85,27 @@ nonfinite_distances <- function(d, n) {
       paste0("if d was computed from finite data, their distances overflowed: divide the data ",
              "by a constant (e.g. x / max(abs(x)), which scales every distance alike) and ",
              "compute d again; otherwise compute d from finite data or drop those observations")
-    } else "compute d from finite data or drop those observations")
+    } else "compute d from finite data or drop those observations"),
+    call, class = "zTal_bad_data")
 }
 
 # For kmst(): finite observations whose distances overflow to Inf (the sum
 # of squared differences passes the largest double), named by their pairs;
-# `perm` (or NULL) is the order in which `v` holds the rows, and `rows`
+# `perm` (or NULL) is the order in which `v` holds the rows, and `naming`
 # names the rows (observation_rows() or distinct_row_names()).
-overflowed_distances <- function(v, n, perm, rows = observation_rows()) {
+overflowed_distances <- function(v, n, perm, call, naming = observation_rows()) {
   bad <- which(!is.finite(v))
   if (!length(bad)) return(NULL)
   shown <- dist_pair_numbers(bad[seq_len(min(3L, length(bad)))], n, perm)
-  sprintf(paste0(
+  refuse(sprintf(paste0(
     "`x` is finite, but %.0f of %s overflow to Inf (between %s%s): ",
     "its values are too large; divide it by a constant first, e.g. ",
     "x / max(abs(x)), which scales every distance alike"),
-    length(bad), sprintf(rows$distances, length(v)), rows$pairs(shown$a, shown$b),
-    if (length(bad) > 3L) "; ..." else "")
+    length(bad), sprintf(naming$distances, length(v)), naming$pairs(shown$a, shown$b),
+    if (length(bad) > 3L) "; ..." else ""), call, class = "zTal_overflow")
 }
 
-# How the diagnoses of kmst() name its rows: what they are (`what`), their
+# How the refusals of kmst() name its rows: what they are (`what`), their
 # distances (`distances`, a format for their number) and a few pairs of them
 # (`pairs(a, b)`, rows a[i] and b[i]).  The rows of the observations are the
 # observations.
@@ -99,16 +115,16 @@ observation_rows <- function() {
   })
 }
 
-# The distinct rows `rows` of the observations, of which observation i is
-# row vertex[i], named by their values and the first observation of each.
-distinct_row_names <- function(rows, vertex) {
+# The distinct rows of the observations, labelled `labels` (their values),
+# of which observation i is row vertex[i], named by their values and the
+# first observation of each.
+distinct_row_names <- function(labels, vertex) {
   list(what = "distinct rows", distances = "the %.0f distances between its distinct rows",
        pairs = function(a, b) {
-    lab <- distinct_labels(rows[c(a, b), , drop = FALSE])
     first <- match(c(a, b), vertex)
     m <- length(a)
-    paste(sprintf("the rows %s and %s (first at observations %d and %d)", lab[seq_len(m)],
-                  lab[m + seq_len(m)], first[seq_len(m)], first[m + seq_len(m)]),
+    paste(sprintf("the rows %s and %s (first at observations %d and %d)", labels[a],
+                  labels[b], first[seq_len(m)], first[m + seq_len(m)]),
           collapse = "; ")
   })
 }
@@ -120,29 +136,33 @@ distinct_row_names <- function(rows, vertex) {
 # the other sign, by at least the value's size).  One pass over x.
 may_underflow <- function(x) any(x != 0 & abs(x) < 2^-484)
 
-# For kmst(): edges of length 0 in `g` between rows of `x` (its vertices)
-# that differ, whose squared differences underflowed, named as `rows`
-# names them; NULL when there are none.  Two different rows at distance 0
-# are joined by such an edge whenever any are: the rows at distance 0 from
-# one another are joined among themselves by edges of length 0, and were
-# those all between equal rows, the rows would all be equal.
-underflowed_distances <- function(g, x, rows = observation_rows()) {
+# For kmst(): refuses edges of length 0 in `g` between rows of `x` (its
+# vertices) that differ, whose squared differences underflowed, named as
+# `naming` names them; `x` NULL for rows that all differ.  Two different
+# rows at distance 0 are joined by such an edge whenever any are: the rows
+# at distance 0 from one another are joined among themselves by edges of
+# length 0, and were those all between equal rows, the rows would all be
+# equal.
+underflowed_distances <- function(g, x, naming, call) {
   zero <- which(attr(g, "weight") == 0)
-  if (!length(zero)) return(NULL)
+  if (!length(zero)) return(invisible(NULL))
   a <- g[zero, 1]
   b <- g[zero, 2]
-  differ <- which(rowSums(x[a, , drop = FALSE] != x[b, , drop = FALSE]) > 0)
-  if (!length(differ)) return(NULL)
+  differ <- if (is.null(x)) seq_along(zero) else {
+    which(rowSums(x[a, , drop = FALSE] != x[b, , drop = FALSE]) > 0)
+  }
+  if (!length(differ)) return(invisible(NULL))
   shown <- differ[seq_len(min(3L, length(differ)))]
-  sprintf(paste0(
+  refuse(sprintf(paste0(
     "`x` holds %s that differ but whose distance underflows to 0 (between %s%s): ",
     "its values are too small, and the squares of their differences round to 0; ",
     "multiply it by a constant first, e.g. x / max(abs(x)), which scales every ",
     "distance alike"),
-    rows$what, rows$pairs(a[shown], b[shown]), if (length(differ) > 3L) "; ..." else "")
+    naming$what, naming$pairs(a[shown], b[shown]), if (length(differ) > 3L) "; ..." else ""),
+    call, class = "zTal_overflow")
 }
 
-nonfinite_weights <- function(w) {
+nonfinite_weights <- function(w, call) {
   bad <- which(!is.finite(w), arr.ind = TRUE)
   if (!nrow(bad)) return(NULL)
   bad <- bad[order(bad[, 1], bad[, 2]), , drop = FALSE]
@@ -152,14 +172,15 @@ nonfinite_weights <- function(w) {
   } else {
     "replace them by finite weights"
   }
-  sprintf("`w` must hold finite weights, but %d %s NA, NaN or Inf (%s); %s",
-          nrow(bad), if (nrow(bad) == 1L) "entry is" else "entries are",
-          first_few(shown, 3L), mend)
+  refuse(sprintf("`w` must hold finite weights, but %d %s NA, NaN or Inf (%s); %s",
+                 nrow(bad), if (nrow(bad) == 1L) "entry is" else "entries are",
+                 first_few(shown, 3L), mend),
+         call, class = "zTal_bad_data")
 }
 
 # The first rows of an edge matrix whose endpoints are no vertex numbers from
-# 1 to n, or (loops = FALSE) that join a vertex to itself, as a message.
-bad_endpoints <- function(edges, n, loops = TRUE) {
+# 1 to n, or (loops = FALSE) that join a vertex to itself, raised.
+bad_endpoints <- function(edges, n, call, loops = TRUE) {
   a <- edges[, 1]
   b <- edges[, 2]
   ok <- function(v) !is.na(v) & v >= 1 & v <= n & v == trunc(v)
@@ -173,12 +194,13 @@ bad_endpoints <- function(edges, n, loops = TRUE) {
   if (!length(bad) && !loops) {
     bad <- which(a == b)
     if (!length(bad)) return(NULL)
-    return(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`edges` must not join a vertex to itself in graph_x5(), but %s; ",
       "drop such rows first, e.g. edges[edges[, 1] != edges[, 2], ]"),
-      rows(bad, "does", "do")))
+      rows(bad, "does", "do")), call, class = "zTal_bad_data")
   }
   if (!length(bad)) return(NULL)
-  sprintf("`edges` must hold whole vertex numbers from 1 to n = %d, but %s",
-          n, rows(bad, "holds another value", "hold other values"))
+  refuse(sprintf("`edges` must hold whole vertex numbers from 1 to n = %d, but %s",
+                 n, rows(bad, "holds another value", "hold other values")),
+         call, class = "zTal_bad_data")
 }

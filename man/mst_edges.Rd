@@ -313,6 +313,8 @@ multivariate and object data. \emph{Journal of the American Statistical
 Association}, 112(517), 397--409.
 }
 \seealso{\code{\link{kmst-class}} for the methods of the result,
+\code{\link{zTal-conditions}} for the classes of the refusals (a layer
+failure carries the largest \code{k} that builds),
 \code{\link{as.hclust.kmst}} for the single-linkage dendrogram,
 \code{\link{first_layers}} for parts of the graph by layer,
 \code{\link{plot.kmst}} to draw it, \code{\link{dist_exact}},

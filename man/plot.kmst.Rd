@@ -7,15 +7,16 @@ Draws a \code{"\link[=kmst-class]{kmst}"} graph over the positions of its vertic
 the first layer (the minimum spanning tree) set apart from the later layers,
 or, when the vertices are in groups, the edges that join two groups set
 apart from the others: those are the edges that edge-count statistics
-count. \code{plot()} starts a new plot; \code{lines()} adds the edges to an
-open one. Base graphics only.
+count. \code{plot()} starts a new plot, draws the vertices and hands the
+edges to \code{lines()}; \code{lines()} adds the edges to an open one, drawn
+as \code{plot()} draws them. Base graphics only.
 }
 \usage{
 \method{plot}{kmst}(x, y, d = NULL, col = "grey25", edge.col = NULL,
      lwd = NULL, pch = 19, cex = NULL, labels = FALSE, legend = TRUE,
      main, xlab = NULL, ylab = NULL, asp = 1, vertex.col = NULL, ...)
-\method{lines}{kmst}(x, y, d = NULL, col = c("#0072B2", "#E69F00"),
-      lwd = c(1.6, 0.8), ...)
+\method{lines}{kmst}(x, y, d = NULL, col = NULL, lwd = NULL,
+      groups = NULL, ...)
 }
 \arguments{
 \item{x}{a \code{"kmst"} graph from \code{\link{mst_edges}} or
@@ -45,13 +46,18 @@ value per vertex: a factor, or a character, logical or whole-number vector,
 taken as \code{factor()} takes it (see Groups). A character vector whose
 values are all colour names is taken as colours: to have such values taken
 as groups, pass \code{factor(col)}. In \code{lines()}, which draws edges
-only, the colours of the first layer's edges and of the later layers'
-edges.}
+only, the colours of the two kinds of edge, as \code{edge.col} in
+\code{plot()}.}
 \item{edge.col, lwd}{colours and widths of the two kinds of edge: the first
 layer's and the later layers' edges (by default blue and orange, 1.6 and
 0.8), or, when \code{col} gives groups, the edges that join two groups and
 the others (by default near-black and light grey, the joining edges wider;
 thinner at large n). \code{lwd} also in \code{lines()}.}
+\item{groups}{in \code{lines()}, the groups of the observations, read as
+\code{col} reads groups in \code{plot()} (one value per observation: a
+factor, or a character, logical or whole-number vector): the edges that
+join two groups are then set apart from the others. \code{NULL} (the
+default) sets the first layer apart.}
 \item{pch, cex}{symbol and size of the vertices (one value, or one per
 vertex). By default the size shrinks as the number of vertices grows, from
 1.2 down to no less than 0.45; for a graph over distinct values the area of

@@ -83,6 +83,8 @@ Association}, 112(517), 397--409.
 \seealso{
 \code{vignette("zTal")} goes from a data frame to a k-MST graph, its plot,
 the choice of \code{k} and a graph-based two-sample test.
+\code{\link{zTal-conditions}} gives the classes of the package's refusals,
+for code that catches one kind.
 }
 \examples{
 x <- scale(as.matrix(iris[, 1:4]))

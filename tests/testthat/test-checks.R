@@ -355,12 +355,16 @@ test_that("a layer failure says which k builds, as a plain-R build of the layers
     if (!is.null(ref_mst_layers(W, k))) next
     seen <- seen + 1
     want <- largest(W, k)
-    for (got in list(error_text(mst_edges(as_dist(v), k)),
-                     error_text(mst_edges(as_dist(v), k, layers = TRUE)),
-                     error_text(mst_adjacency(W, k)))) {
+    for (e in list(tryCatch(mst_edges(as_dist(v), k), error = identity),
+                   tryCatch(mst_edges(as_dist(v), k, layers = TRUE), error = identity),
+                   tryCatch(mst_adjacency(W, k), error = identity))) {
+      got <- conditionMessage(e)
       expect_identical(strsplit(got, "\n")[[1]][1], layer_failure_text)
       expect_identical(as.integer(sub(".*the largest k that builds is ([0-9]+)\\..*", "\\1", got)),
                        want, info = got)
+      # The condition holds it too, for code that chooses k.
+      expect_s3_class(e, "zTal_layer_failure")
+      expect_identical(e$largest_k, want, info = got)
     }
   }
   expect_gt(seen, 20)

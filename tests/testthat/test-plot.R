@@ -157,6 +157,30 @@ test_that("plot() sets apart the edges that join two groups and counts them in t
   expect_true(sprintf("%d other edges", sum(!joins)) %in% legend_text)
 })
 
+test_that("lines() draws the edges as plot() draws them, groups set apart as plot() sets them", {
+  g <- kmst(arrests, 3, layers = TRUE)
+  set.seed(5)
+  grp <- sample(c("a", "b", "c", NA), 50, replace = TRUE, prob = c(3, 3, 3, 1))
+  pc <- unname(stats::prcomp(arrests)$x[, 1:2])
+  edges_of <- function(res) res$segments[1:2]
+  by_plot <- edges_of(drawn_segments(plot(g, arrests, col = grp)))
+  over <- drawn_segments({
+    plot(pc, type = "n")
+    lines(g, pc, groups = grp)
+  })
+  expect_identical(edges_of(over), by_plot)
+  # Over distinct values: groups per observation, a mixed vertex joining.
+  set.seed(11)
+  x <- matrix(rpois(240, 1.5), 120)
+  h <- kmst(x, 2, distinct = TRUE)
+  by_obs <- ifelse(x[, 1] > 1, "high", "low")
+  xy <- drawn_segments(plot(h, x, col = by_obs))
+  expect_identical(drawn_segments({
+    plot(xy$value, type = "n")
+    lines(h, x, groups = by_obs)
+  })$segments, xy$segments[1:2])
+})
+
 test_that("the legend has a background and stands where it hides the fewest vertices", {
   g <- kmst(arrests, 2)
   # Vertices everywhere but in the top right corner.
@@ -342,6 +366,9 @@ test_that("plot() and lines() refuse, from the user's call, what they cannot dra
       "`legend` must be TRUE (placed where it hides the fewest vertices), FALSE or one of ",
       "\"topright\", \"topleft\", \"bottomright\", \"bottomleft\", \"top\", \"bottom\", ",
       "\"right\", \"left\", \"center\", not \"middle\"")),
+    list(quote(lines(g, arrests, groups = arrests[, 1])), paste0(
+      "`groups` must give the group of each vertex (50) as a factor, character, logical or ",
+      "whole-number vector, not a numeric vector of length 50")),
     list(quote(plot(g, arrests, labels = 1:3)), paste0(
       "`labels` must be TRUE (the graph's labels), FALSE or one label per vertex (50), ",
       "not c(1, 2, 3)"))
