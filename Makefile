@@ -6,21 +6,28 @@ DATA ?=
 K ?= 2
 RUN_DEPS := r-base-dev
 # What the test stages need: the unit tests (testthat, igraph, Matrix, ade4,
-# vegan, and gTests and gSeg from CRAN), R CMD check --as-cran (a small TeX
+# vegan, and from CRAN the graph tests they feed: gTests, gSeg and the
+# consumers' checks; MASS and Hmisc are what gTestsMulti and GraphRankTest's
+# nbpMatching import), R CMD check --as-cran (a small TeX
 # set for the PDF manual, pandoc for README.md, NEWS.md and the vignette,
 # knitr and rmarkdown to build the vignette, qpdf for the size check of the
 # built vignette).  What the reliability gates need is RELIABILITY_DEPS (tools/reliability/gates.mk), installed by
 # reliability-deps.
 TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr \
-  r-cran-rmarkdown r-cran-ade4 r-cran-vegan pandoc qpdf \
+  r-cran-rmarkdown r-cran-ade4 r-cran-vegan r-cran-mass r-cran-hmisc pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
-# Suggested packages that Debian does not package: the discrete-data tests
-# that the unit tests, the examples and the vignette compare with (pure R,
-# on ade4; a few seconds from CRAN).
-TEST_CRAN := gTests gSeg
-# The benchmarks' peers from Debian, and what Rfast and parallelDist (built
-# from CRAN into .lib-bench by bench/install-peers.R) need to build.
-BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan \
+# Suggested packages that Debian does not package: the graph-based tests
+# that the unit tests, the examples and the vignette feed and compare with
+# (pure R on ade4, Matrix and MASS; GraphRankTest brings nbpMatching, a
+# little compiled code on Hmisc; about a minute from CRAN).
+TEST_CRAN := gTests gSeg GraphRankTest rgTest gTestsMulti kerTests
+# The site (make site): pkgdown and the libraries it copies (MathJax among
+# them) from Debian, and for its check a headless browser and Python.
+SITE_DEPS := r-base-dev r-cran-pkgdown r-cran-rmarkdown pandoc libjs-mathjax chromium python3
+# The benchmarks' peers from Debian (MASS and Hmisc for the graph tests of
+# TEST_CRAN), and what Rfast and parallelDist (built from CRAN into
+# .lib-bench by bench/install-peers.R) need to build.
+BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan r-cran-mass r-cran-hmisc \
   r-cran-proxy r-cran-genieclust r-cran-rcpp r-cran-rcppparallel \
   r-cran-rcpparmadillo r-cran-rcppgsl libgsl-dev
 # `make bench` prints the floor table and the peers (bench/bench-floor.R);
@@ -30,8 +37,8 @@ BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan \
 TOPIC ?= floor
 BASE ?=
 
-.PHONY: run test unit check install r-deps test-deps bench-deps bench clean reliability reliability-ci \
-  reliability-large
+.PHONY: run test unit check install r-deps test-deps site-deps bench-deps bench site clean reliability \
+  reliability-ci reliability-large
 
 r-deps:
 	@tools/install-debian.sh $(RUN_DEPS)
@@ -39,6 +46,9 @@ r-deps:
 test-deps:
 	@tools/install-debian.sh $(TEST_DEPS)
 	@Rscript tools/install-cran.R $(TEST_CRAN)
+
+site-deps:
+	@tools/install-debian.sh $(SITE_DEPS)
 
 bench-deps:
 	@tools/install-debian.sh $(BENCH_DEPS)
@@ -55,8 +65,8 @@ run: install
 	@Rscript tools/run.R "$(DATA)" "$(K)"
 
 # Unit tests, then R CMD check --as-cran on the built tarball, then the
-# reliability gates in their CI form.
-test: test-deps reliability-deps install
+# site and its browser check, then the reliability gates in their CI form.
+test: test-deps site-deps reliability-deps install
 	@tools/test-all.sh
 
 unit: test-deps install
@@ -64,6 +74,12 @@ unit: test-deps install
 
 check: test-deps
 	@tools/check.sh
+
+# The package's site, built into site/ with no network from the checkout
+# (reference by task, the vignette as an article, NEWS), and every page
+# opened in headless Chromium: links and local assets must all be there.
+site: test-deps site-deps install
+	@tools/site.sh
 
 bench: bench-deps install
 	@for f in bench/bench-$(TOPIC).R; do echo "== $$f"; \
@@ -86,7 +102,7 @@ reliability-large: test-deps install
 	@ZTAL_LARGE_TESTS=true Rscript tools/test.R
 
 clean:
-	rm -rf $(LIB) src/*.o src/*/*.o src/*.so zTal_*.tar.gz zTal.Rcheck
+	rm -rf $(LIB) src/*.o src/*/*.o src/*.so zTal_*.tar.gz zTal.Rcheck site
 
 # The reliability gates, one target each (make reliability-GATE), and
 # reliability-deps.

@@ -34,7 +34,7 @@ sqrt_k <- function(n) as.integer(floor(sqrt(n)))
 check_flag <- function(x, arg, call) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) {
     refuse(sprintf("`%s` must be TRUE or FALSE, not %s", arg, describe(x)),
-                   call = call)
+           call = call)
   }
   x
 }
@@ -147,7 +147,7 @@ dist_size <- function(d, arg = "d", fun = "mst_edges", call) {
     one_d <- length(attr(d, "dim")) == 1L
     if (!is.numeric(d) || is.factor(d) || !(is.null(attr(d, "dim")) || one_d)) {
       refuse(sprintf("`%s` must be a \"dist\" object, not %s", arg, describe(d)),
-                     call = call)
+             call = call)
     }
     values <- if (one_d) sprintf("c(%s)", arg) else arg
     len <- length(d)

@@ -121,7 +121,7 @@ edge_tiers <- function(g, d, call) {
   size <- dist_size(d, "d", fun = NULL, call = call)
   if (size != n) {
     refuse(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
-                           size, n), call = call)
+                   size, n), call = call)
   }
   tree <- tryCatch(mst_edges(d, 1L, ties = "fixed"), error = function(e) {
     e$call <- call
@@ -130,7 +130,7 @@ edge_tiers <- function(g, d, call) {
   in_tree <- edge_keys(g, n) %in% edge_keys(tree, n)
   if (sum(in_tree) != n - 1L) {
     refuse(paste0("`d` cannot be the distances the graph was built from: ",
-                          "its minimum spanning tree is not part of the graph"), call = call)
+                  "its minimum spanning tree is not part of the graph"), call = call)
   }
   ifelse(in_tree, 1L, 2L)
 }

@@ -48,8 +48,8 @@ kmst_layout <- function(g, y, call) {
       y <- dist_subset(y, first, size)
     } else if (size != n) {
       refuse(sprintf("`y` holds the distances of %d observations, but the graph has %d vertices%s",
-                             size, n, if (n_obs != n) sprintf(" (for %d observations)", n_obs) else ""),
-                     call = call)
+                     size, n, if (n_obs != n) sprintf(" (for %d observations)", n_obs) else ""),
+             call = call)
     }
     xy <- stats::cmdscale(y, k = min(2L, n - 1L))
     labs <- c("first principal coordinate", "second principal coordinate")
@@ -63,7 +63,7 @@ kmst_layout <- function(g, y, call) {
         sprintf("an object of class \"%s\" with %d sites", class(y)[1L], nrow(xy))
       }
       refuse(sprintf("`y` must give the position of %s, not %s", rows_wanted, given),
-                     call = call)
+             call = call)
     }
     check_finite_rows(xy, "y", mend = "drop those vertices from the graph or give them positions",
                       call = call)

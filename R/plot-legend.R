@@ -10,8 +10,8 @@ check_legend <- function(legend, call) {
   if (isTRUE(legend)) return("best")
   if (is.character(legend) && length(legend) == 1L && legend %in% legend_positions) return(legend)
   refuse(sprintf("`legend` must be TRUE (placed where it hides the fewest vertices), FALSE or one of %s, not %s",
-                         paste0("\"", legend_positions, "\"", collapse = ", "), describe(legend)),
-                 call = call)
+                 paste0("\"", legend_positions, "\"", collapse = ", "), describe(legend)),
+         call = call)
 }
 
 # The legend of the picture `pic` of `g`, planned before the frame is drawn:

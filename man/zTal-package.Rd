@@ -47,7 +47,8 @@ hand it to \pkg{igraph} (weighted by the edge lengths),
 \code{\link[=as.hclust.kmst]{as.hclust}} gives the single-linkage
 dendrogram (clusters by \code{cutree()}), \code{\link{first_layers}} and
 \code{\link{one_layer}} take layers out of it, \code{weights()} gives the
-edge lengths.}
+edge lengths, \code{\link{graph_ranks}} the symmetric matrix of edge ranks
+(by layer or by length) that rank-based graph tests take.}
 }
 }
 \section{Exactness}{

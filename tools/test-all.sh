@@ -1,5 +1,6 @@
 #!/bin/sh
 # The whole test command: the unit tests, then the package check, then the
+# site (built offline, every page opened in a headless browser), then the
 # reliability gates in their CI form (sanitizer test run, fuzzing, light
 # valgrind and drift builds).  Every stage runs even after a failure; the last
 # line sums the stages' counts and the exit status is non-zero on any failure.
@@ -27,6 +28,7 @@ stage() {
 
 stage "unit tests" Rscript tools/test.R
 stage "R CMD check --as-cran" tools/check.sh
+stage "site and browser check" tools/site.sh
 stage "reliability gates (CI form)" tools/reliability.sh --ci
 echo
 echo "total: $passed passed, $failed failed, $skipped skipped"

@@ -1,0 +1,81 @@
+# Builds the package's site with pkgdown from the checkout into site/, with
+# no network: the package comes from the checkout's library (make install),
+# pkgdown looks up no CRAN page, and every download is sent to a closed
+# local port, so that a lookup (downlit asks other packages' sites for their
+# index to link to their functions) fails at once instead of reaching out;
+# such names then stay plain text.  A warning fails the build.  Ends with
+# "site-build: N passed, N failed".
+lib <- Sys.getenv("ZTAL_LIB", ".lib")
+.libPaths(c(normalizePath(lib), .libPaths()))
+closed <- "http://127.0.0.1:9"
+Sys.setenv(http_proxy = closed, https_proxy = closed, HTTP_PROXY = closed,
+           HTTPS_PROXY = closed, ftp_proxy = closed, no_proxy = "", NO_PROXY = "")
+options(pkgdown.internet = FALSE, repos = c(CRAN = closed), timeout = 5)
+
+# The Markdown pages that README.md links to, as pages of the site in its
+# layout (pkgdown turns the links to them into links to .html pages).
+extra_pages <- c("bench/README.md" = "Benchmarks",
+                 "tools/reliability/README.md" = "Reliability gates")
+build_extra_pages <- function(pkg) {
+  for (md in names(extra_pages)) {
+    body <- tempfile(fileext = ".html")
+    rmarkdown::pandoc_convert(normalizePath(md), to = "html5", from = "gfm", output = body)
+    out <- sub("\\.md$", ".html", md)
+    dir.create(file.path(pkg$dst_path, dirname(out)), recursive = TRUE, showWarnings = FALSE)
+    pkgdown::render_page(pkg, "title-body",
+                         list(pagetitle = extra_pages[[md]],
+                              body = paste(readLines(body, encoding = "UTF-8"), collapse = "\n")),
+                         out)
+  }
+}
+
+# Maths: Debian's pkgdown template loads MathJax from the system's copy
+# (file:///usr/share/javascript/mathjax), which a page served over HTTP may
+# not load, and its configuration from a CDN.  The site carries the part of
+# that copy that its TeX needs, and every page loads it from there.
+mathjax_system <- "/usr/share/javascript/mathjax"
+mathjax_parts <- c("MathJax.js", "config/TeX-AMS_CHTML.js", "extensions", "jax/input/TeX",
+                   "jax/output/CommonHTML", "jax/element", "fonts/HTML-CSS/TeX/woff",
+                   "localization/en")
+localise_mathjax <- function(site) {
+  if (!file.exists(file.path(mathjax_system, "MathJax.js"))) {
+    stop("MathJax is not in ", mathjax_system, ": install Debian's libjs-mathjax")
+  }
+  for (part in mathjax_parts) {
+    to <- file.path(site, "mathjax", dirname(part))
+    dir.create(to, recursive = TRUE, showWarnings = FALSE)
+    file.copy(file.path(mathjax_system, part), to, recursive = TRUE)
+  }
+  pages <- list.files(site, "\\.html$", recursive = TRUE)
+  for (page in pages) {
+    path <- file.path(site, page)
+    html <- readLines(path, encoding = "UTF-8", warn = FALSE)
+    root <- strrep("../", lengths(strsplit(page, "/", fixed = TRUE)) - 1L)
+    local <- sprintf('<script src="%smathjax/MathJax.js?config=TeX-AMS_CHTML"></script>', root)
+    html <- gsub('<script src="file:///usr/share/javascript/mathjax/MathJax.js"[^>]*></script>',
+                 local, html)
+    html <- gsub('<script src="https://[^"]*/mathjax/[^"]*"[^>]*></script>', "", html)
+    writeLines(html, path, useBytes = TRUE)
+  }
+}
+
+warnings_seen <- character()
+ok <- tryCatch(withCallingHandlers({
+  pkgdown::build_site(".", preview = FALSE, install = FALSE, new_process = FALSE)
+  pkg <- pkgdown::as_pkgdown(".")
+  build_extra_pages(pkg)
+  localise_mathjax(pkg$dst_path)
+  TRUE
+}, warning = function(w) {
+  warnings_seen <<- c(warnings_seen, conditionMessage(w))
+  invokeRestart("muffleWarning")
+}), error = function(e) {
+  message("site: the build failed: ", conditionMessage(e))
+  FALSE
+})
+if (length(warnings_seen)) {
+  message("site: the build warned:\n", paste0("  ", warnings_seen, collapse = "\n"))
+  ok <- FALSE
+}
+cat(sprintf("site-build: %d passed, %d failed\n", ok, !ok))
+quit(status = if (ok) 0 else 1, save = "no")
