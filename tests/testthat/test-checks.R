@@ -520,6 +520,9 @@ test_that("a build whose memory cannot be had is refused from the call, naming K
     "use\\); with repeated rows, distinct = TRUE builds over the distinct rows; otherwise ",
     "build on a sample of the rows$"))
   expect_identical(conditionCall(e), quote(kmst(big, 2)))
+  expect_identical(class(e), c("zTal_memory", "zTal_error", "error", "condition"))
+  expect_identical(e$bytes, zTal:::build_bytes(12000))
+  expect_lt(e$available, e$bytes)
   coded <- matrix(sample(0:1, 12000 * 20, TRUE), ncol = 20)
   K <- nrow(unique(coded))
   e <- tryCatch(kmst(coded, distinct = TRUE), error = identity)
