@@ -3,14 +3,14 @@
 # by an edge, 0 on every other pair).
 
 graph_ranks <- function(g, by = c("layer", "length"), sparse = FALSE) {
-  call <- sys.call()
+  call <- user_call()
   by <- check_rank_by(by, call)
   check_kmst(g, call = call, needs = if (by == "length") "weight" else character())
   check_flag(sparse, "sparse", call = call)
   if (sparse && !requireNamespace("Matrix", quietly = TRUE)) {
-    argument_error(paste0(
+    refuse(paste0(
       "`sparse = TRUE` needs the Matrix package: install.packages(\"Matrix\"), ",
-      "or leave `sparse = FALSE` for a base matrix"), call = call)
+      "or leave `sparse = FALSE` for a base matrix"), call, class = "zTal_missing_package")
   }
   rank <- if (by == "layer") layer_ranks(g, call) else length_ranks(g)
   n <- attr(g, "n")
@@ -38,10 +38,9 @@ check_rank_by <- function(by, call) {
     pmatch(by, choices)
   } else NA_integer_
   if (is.na(hit)) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`by` must be \"layer\" (k + 1 - the layer of each edge) or \"length\" ",
-      "(the rank of each edge's length, the shortest highest), not %s"), describe(by)),
-      call = call)
+      "(the rank of each edge's length, the shortest highest), not %s"), describe(by)), call)
   }
   choices[hit]
 }
@@ -50,18 +49,17 @@ check_rank_by <- function(by, call) {
 layer_ranks <- function(g, call) {
   from <- attr(g, "from_layer")
   if (!is.null(from) && from > 1L) {
-    argument_error(sprintf(paste0(
+    refuse(sprintf(paste0(
       "`g` holds layer %d alone (from one_layer()), and its rank by layer depends on ",
       "the layers around it: rank the graph it was taken from, or this layer's edges ",
-      "by length with by = \"length\""), from), call = call)
+      "by length with by = \"length\""), from), call)
   }
   layer <- kmst_layer(g)
   if (is.null(layer)) {
-    argument_error(paste0(
+    refuse(paste0(
       "`g` does not record the layer of each edge, which by = \"layer\" ranks; ",
       "build it with layers = TRUE, e.g. kmst(x, k, layers = TRUE) or ",
-      "mst_edges(d, k, layers = TRUE), or rank the edges by length with by = \"length\""),
-      call = call)
+      "mst_edges(d, k, layers = TRUE), or rank the edges by length with by = \"length\""), call)
   }
   attr(g, "k") + 1 - layer
 }

@@ -87,11 +87,13 @@ primitive_args <- function(calls, name, i) {
 }
 
 # A table of refusals: each case is a quoted call and the message it must
-# raise, from that very call (the user's), not from a function inside.
+# raise, from that very call (the user's), not from a function inside, as a
+# classed zTal_error.
 expect_refusals <- function(cases, env = parent.frame()) {
   for (cs in cases) {
     err <- tryCatch(eval(cs[[1]], env), error = function(e) e)
     expect_identical(conditionMessage(err), cs[[2]], info = deparse(cs[[1]]))
     expect_identical(conditionCall(err), cs[[1]], info = deparse(cs[[1]]))
+    expect_s3_class(err, "zTal_error")
   }
 }
