@@ -83,7 +83,7 @@ distinct_kmst <- function(x, k, layers, ties, call) {
   }
   check_build_memory(build_bytes(K), sprintf(paste0(
     "`x` has K = %d distinct rows among its n = %d observations: a graph over them"), K, n),
-    "13 K^2 bytes: their distances and the build's working memory", paste0(
+    "12 K^2 bytes: their distances and the build's working memory", paste0(
       "round the values or keep fewer columns, so that fewer rows are distinct, or build ",
       "on a sample of the rows"), call)
   labels <- distinct_labels(u$rows)
@@ -189,7 +189,7 @@ grow_kmst <- function(distances, fresh, n, k, layers, perm, diagnose, call,
       weight[[j]] <- w
       if (j < k) {
         v[at] <- closed_weight
-        # The build's 9 n^2 bytes of scratch are garbage now; collected
+        # The build's 8 n^2 bytes of scratch are garbage now; collected
         # here, the next build reuses the memory instead of adding to it.
         gc(full = FALSE)
       }
@@ -284,12 +284,12 @@ layer_failure <- function(k, n, what, largest, call) {
 
 # The memory of a build over K vertices: its distances (4 K (K - 1) bytes:
 # K (K - 1) / 2 doubles) and the routine's working memory (a K by K matrix
-# of doubles and one of bytes, 9 K^2 bytes), each written in full, so that
-# all of it is in use at once: about 13 K^2 bytes.  `dist` FALSE for the
-# working memory alone, the distances being there already.
+# of doubles, 8 K^2 bytes), each written in full, so that all of it is in
+# use at once: about 12 K^2 bytes.  `dist` FALSE for the working memory
+# alone, the distances being there already.
 build_bytes <- function(K, dist = TRUE) {
   K <- as.double(K)
-  9 * K^2 + if (dist) 4 * K * (K - 1) else 0
+  8 * K^2 + if (dist) 4 * K * (K - 1) else 0
 }
 
 # The most memory that a build can have, in bytes, and what sets it (a

@@ -24,7 +24,7 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   if (distinct) return(distinct_kmst(x, if (by_sqrt) "sqrt" else k, layers, ties, call))
   check_build_memory(build_bytes(n), sprintf(
     "`x` has n = %d rows: a graph over them (K = %d vertices)", n, n),
-    "13 K^2 bytes: their distances and the build's working memory", paste0(
+    "12 K^2 bytes: their distances and the build's working memory", paste0(
       "with repeated rows, distinct = TRUE builds over the distinct rows; otherwise ",
       "build on a sample of the rows"), call)
   labels <- rownames(x)
@@ -62,8 +62,8 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   check_build_memory(build_bytes(n, dist = copy), sprintf(
     "`d` holds the distances of n = %d observations: a graph over them", n),
     if (copy) {
-      "13 n^2 bytes besides d: a copy of d and the build's working memory"
-    } else "9 n^2 bytes besides d: the build's working memory",
+      "12 n^2 bytes besides d: a copy of d and the build's working memory"
+    } else "8 n^2 bytes besides d: the build's working memory",
     "build on a sample of the observations", call)
   g <- kmst_of_dist(d, n, k, layers, ties, call)
   if (!quiet) tied_order_message(g, "mst_edges", call)

@@ -195,14 +195,14 @@ mst_floor <- function(n, k, matrix_input) {
   P <- n * (n - 1) / 2
   parts <- c(
     input = (if (matrix_input) 8 * n^2 else 8 * P) / R_bw,
-    scratch = 9 * n^2 / W_bw + 9 * n^2 * zh,
+    scratch = 8 * n^2 / W_bw + 8 * n^2 * zh,
     layers = k * 8 * P / R_bw)
   if (matrix_input) parts["result"] <- 8 * n^2 / W_bw + 8 * n^2 * zh
   parts
 }
 mst_how <- function(matrix_input) {
   paste0(if (matrix_input) "8n^2 B read" else "8 B/pair read",
-         "; 9n^2 B scratch written + first touch; k x 8 B/pair read by the layers",
+         "; 8n^2 B scratch written + first touch; k x 8 B/pair read by the layers",
          if (matrix_input) "; 8n^2 B result written + first touch" else "")
 }
 mst_cases <- if (quick) c(2000, 3000) else c(4000, 8000)

@@ -127,7 +127,7 @@ print(format(per_layer, digits = 3), row.names = FALSE)
 cat("\n## R heap memory (MB): growth of the high-water mark; zTal also as allocated\n")
 print(format(res[, c("n", "k", "zTal_peak_MB", "zTal_alloc_MB", "ade4_peak_MB", "vegan_peak_MB")],
              digits = 3), row.names = FALSE)
-cat(sprintf("(9 n^2 bytes at n = %s: %s MB)\n", paste(sizes, collapse = ", "),
-            paste(format(9 * sizes^2 / 2^20, digits = 3), collapse = ", ")))
+cat(sprintf("(8 n^2 bytes at n = %s: %s MB)\n", paste(sizes, collapse = ", "),
+            paste(format(8 * sizes^2 / 2^20, digits = 3), collapse = ", ")))
 cat("\n## Same edges as the peers\n")
 print(res[, c("n", "k", "same_as_ade4", "same_as_vegan")], row.names = FALSE)

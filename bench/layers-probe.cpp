@@ -160,6 +160,27 @@ SEXP probe_fill(SEXP w_, SEXP x_, SEXP y_) {
   return R_NilValue;
 }
 
+}  // extern "C"
+
+namespace {
+
+// mst_build_layers with the edge mask of the builders that keep one, and
+// without it for those that read the layers' edges from the working matrix.
+template <class Build>
+auto build_layers(Build build, int n, int k, double *w, unsigned char *mask)
+    -> decltype(build(n, k, w, mask)) {
+  return build(n, k, w, mask);
+}
+template <class Build>
+auto build_layers(Build build, int n, int k, double *w, unsigned char *)
+    -> decltype(build(n, k, w)) {
+  return build(n, k, w);
+}
+
+}  // namespace
+
+extern "C" {
+
 // Seconds that mst_build_layers takes for k layers over a fresh copy of the
 // working matrix `w` (copied into `work`, mask cleared, neither timed).
 SEXP probe_layers(SEXP w_, SEXP work_, SEXP mask_, SEXP k_) {
@@ -169,7 +190,7 @@ SEXP probe_layers(SEXP w_, SEXP work_, SEXP mask_, SEXP k_) {
   std::memcpy(REAL(work_), REAL(w_), (size_t)len * sizeof(double));
   std::memset(RAW(mask_), 0, (size_t)len);
   const double t0 = probe_now();
-  mst_build_layers(n, Rf_asInteger(k_), REAL(work_), RAW(mask_));
+  build_layers(mst_build_layers, n, Rf_asInteger(k_), REAL(work_), RAW(mask_));
   return Rf_ScalarReal(probe_now() - t0);
 }
 

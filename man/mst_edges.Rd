@@ -136,22 +136,22 @@ multiplied by a constant. Only values below \eqn{2^{-484}}{2^-484} in size
 can differ by so little, so the data are looked at for them once, and the
 rows joined by edges of length 0 only then.
 
-Memory: \code{mst_edges()} needs \eqn{9 n^2}{9 n^2} bytes of its own for
+Memory: \code{mst_edges()} needs \eqn{8 n^2}{8 n^2} bytes of its own for
 \eqn{n} vertices, whatever \code{k} is (a working matrix of
-\eqn{8 n^2}{8 n^2} bytes and an edge mask of \eqn{n^2}{n^2}), on top of the
+\eqn{8 n^2}{8 n^2} bytes, which also records the layers' edges), on top of the
 \eqn{4 n^2}{4 n^2} bytes of \code{d}; it reads a \code{d} of doubles in
 place. An integer \code{d} (\eqn{2 n^2}{2 n^2} bytes) is converted to
 doubles first, a copy of \eqn{4 n^2}{4 n^2} bytes, so that the peak is
-\eqn{13 n^2}{13 n^2} bytes besides \code{d}. With
+\eqn{12 n^2}{12 n^2} bytes besides \code{d}. With
 \code{layers = TRUE} (and \eqn{k > 1}{k > 1}) \code{mst_edges()} closes
-edges in a copy of \code{d}, \eqn{4 n^2}{4 n^2} bytes more (13
+edges in a copy of \code{d}, \eqn{4 n^2}{4 n^2} bytes more (12
 \eqn{n^2}{n^2} besides \code{d}), while \code{kmst()} closes them in its
 own distances and needs no more than without layers; the scratch of one
 build is freed before the next. The chain
-\code{mst_edges(dist_exact(x), k)} therefore peaks at \eqn{13 n^2}{13 n^2}
+\code{mst_edges(dist_exact(x), k)} therefore peaks at \eqn{12 n^2}{12 n^2}
 bytes, plus \code{x} itself. With nothing else in memory that allows at
-most about \eqn{n = 25{,}700}{n = 25,700} in 8 GiB, 36,300 in 16 GiB, 51,400
-in 32 GiB and 72,700 in 64 GiB (\eqn{n = \sqrt{M / 13}}{n = sqrt(M / 13)}
+most about \eqn{n = 26{,}700}{n = 26,700} in 8 GiB, 37,800 in 16 GiB, 53,500
+in 32 GiB and 75,600 in 64 GiB (\eqn{n = \sqrt{M / 12}}{n = sqrt(M / 12)}
 for \eqn{M} bytes). A build of more than 1 GB that cannot have its memory
 is refused before it starts, naming \eqn{K}, \eqn{n} and the bytes:
 where R's own limit on vector memory is set (\code{mem.maxVSize()}), past
@@ -159,9 +159,9 @@ what is left below it, and on Linux past the machine's memory and swap
 together (from \code{/proc/meminfo}), which memory written in full, as
 these builds write theirs, cannot pass. Elsewhere the machine's memory is
 no sure limit (swap that grows on demand) and R's own refusal to allocate
-stands. \code{mst_adjacency()} needs \eqn{17 n^2}{17 n^2} bytes
-on top of the \eqn{8 n^2}{8 n^2} bytes of \code{w}: the working matrix, the
-edge mask and its \eqn{8 n^2}{8 n^2}-byte result. The computation can be
+stands. \code{mst_adjacency()} needs \eqn{16 n^2}{16 n^2} bytes
+on top of the \eqn{8 n^2}{8 n^2} bytes of \code{w}: the working matrix and
+its \eqn{8 n^2}{8 n^2}-byte result. The computation can be
 interrupted between layers.
 
 \code{kmst(x, k)} is \code{mst_edges(dist_exact(x), k)} in one call: the
@@ -193,8 +193,8 @@ the distances are computed, which costs no more memory or time than
 \code{"fixed"}. \code{mst_edges(d, ties = "random")} must build a permuted
 copy of \code{d}: \eqn{4 n^2}{4 n^2} bytes more (64 MB at
 \eqn{n = 4000}{n = 4000}, 1.6 GB at \eqn{n = 20000}{n = 20000}), that is
-about \eqn{13 n^2}{13 n^2} bytes at the peak besides \code{d} instead of
-\eqn{9 n^2}{9 n^2}, and the time to gather it, one vectorised gather per
+about \eqn{12 n^2}{12 n^2} bytes at the peak besides \code{d} instead of
+\eqn{8 n^2}{8 n^2}, and the time to gather it, one vectorised gather per
 column, which is many times that of the layers: measured on a busy
 two-core machine, about 0.5 to 1.5 s at \eqn{n = 4000}{n = 4000} (the
 layers: 0.1 to 0.2 s) and 18 to 45 s at \eqn{n = 20000}{n = 20000} (the

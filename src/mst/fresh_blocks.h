@@ -1,5 +1,5 @@
-// The k-MST routines' blocks of n-by-n entries: the working matrix and the
-// edge mask (scratch) and the matrix routine's result.  Each is several
+// The k-MST routines' blocks of n-by-n entries: the working matrix
+// (scratch) and the matrix routine's result.  Each is several
 // megabytes of fresh memory, written in full before it is read.
 #ifndef ZTAL_MST_FRESH_BLOCKS_H
 #define ZTAL_MST_FRESH_BLOCKS_H
@@ -23,7 +23,7 @@ inline void mst_prepare_fresh(void *block, size_t bytes) {
   prepare_whole_block(block, bytes);
 }
 
-// The working matrix and edge mask, from R_alloc like all scratch.
+// The working matrix, from R_alloc like all scratch.
 inline void *mst_scratch(R_xlen_t count, int size) {
   void *block = R_alloc((size_t)count, size);
   mst_prepare_fresh(block, (size_t)count * (size_t)size);

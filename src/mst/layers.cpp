@@ -22,8 +22,9 @@
 //     step records; the last candidate moves into its position, so that
 //     positions stop following vertex numbers after the first such move;
 //  6. until every vertex has joined, go on with 3;
-//  7. retire the layer's edges: mark them in the mask and close them with
-//     +Inf in the working matrix, both orientations.
+//  7. retire the layer's edges: close them with +Inf in the working matrix,
+//     both orientations; the routines read the layers' edges from there at
+//     the end, so no other record of them is kept.
 // These rules settle every tie, so one input always gives the same trees.
 //
 // The method has two forms below: the candidates' state in position order,
@@ -40,15 +41,12 @@ namespace {
 // Step 4: no candidate is left with a finite key.
 [[noreturn]] void fail_layer() { Rf_error(ZTAL_MSG_MST_LAYERS); }
 
-// Step 7: closes the finished layer's edges: marks them in the mask and sets
-// their weights to +Inf, both orientations.
-void retire_layer(int n_, const int *step_vertex, const int *step_parent, double *w,
-                  unsigned char *mask) {
+// Step 7: closes the finished layer's edges: sets their weights to +Inf,
+// both orientations.
+void retire_layer(int n_, const int *step_vertex, const int *step_parent, double *w) {
   const R_xlen_t n = n_;
   for (int s = 0; s < n_ - 1; ++s) {
     const R_xlen_t a = step_vertex[s], b = step_parent[s];
-    mask[b + a * n] = 1;
-    mask[a + b * n] = 1;
     w[b + a * n] = R_PosInf;
     w[a + b * n] = R_PosInf;
   }
@@ -59,7 +57,7 @@ void retire_layer(int n_, const int *step_vertex, const int *step_parent, double
 // gave it; the live candidates are always positions 0 .. l-1.  Scratch: key
 // (doubles), cand, parent and the two step arrays (integers), n entries each,
 // taken once.
-void build_by_position(int n_, int k, double *w, unsigned char *mask) {
+void build_by_position(int n_, int k, double *w) {
   const R_xlen_t n = n_;
   double *key = (double *)R_alloc(n, sizeof(double));
   int *cand = (int *)R_alloc(n, sizeof(int));
@@ -99,7 +97,7 @@ void build_by_position(int n_, int k, double *w, unsigned char *mask) {
       if (l == 0) break;
     }
 
-    retire_layer(n_, step_vertex, step_parent, w, mask);
+    retire_layer(n_, step_vertex, step_parent, w);
   }
 }
 
@@ -128,7 +126,7 @@ void *alloc_on_line(R_xlen_t count, size_t size) {
 // doubles, taken once.  key, pos and parent start on a 64-byte boundary and
 // a pass starts at a multiple of its lanes, so that no group of a pass
 // straddles two cache lines of them.
-void build_by_vertex(int n_, int k, double *w, unsigned char *mask, int lanes) {
+void build_by_vertex(int n_, int k, double *w, int lanes) {
   const R_xlen_t n = n_;
   double *key = (double *)alloc_on_line(n, sizeof(double));
   double *pos = (double *)alloc_on_line(n, sizeof(double));
@@ -201,7 +199,7 @@ void build_by_vertex(int n_, int k, double *w, unsigned char *mask, int lanes) {
       while (pos[hi - 1] < 0) --hi;
     }
 
-    retire_layer(n_, step_vertex, step_parent, w, mask);
+    retire_layer(n_, step_vertex, step_parent, w);
   }
 }
 #endif
@@ -234,13 +232,13 @@ int pass_lanes(int n) {
 
 }  // namespace
 
-void mst_build_layers(int n_, int k, double *w, unsigned char *mask) {
+void mst_build_layers(int n_, int k, double *w) {
   const int lanes = pass_lanes(n_);
   if (lanes == 1) {
-    build_by_position(n_, k, w, mask);
+    build_by_position(n_, k, w);
     return;
   }
 #ifdef MST_PASS_VECTOR
-  build_by_vertex(n_, k, w, mask, lanes);
+  build_by_vertex(n_, k, w, lanes);
 #endif
 }

@@ -1,6 +1,3 @@
-#include <cstdint>
-#include <cstring>
-
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
@@ -79,33 +76,30 @@ extern "C" attribute_visible SEXP ztal_mst_exact(SEXP dist, SEXP n_, SEXP k_) {
 
   const R_xlen_t N = n;
   double *w = (double *)mst_scratch(N * N, sizeof(double));
-  unsigned char *mask = (unsigned char *)mst_scratch(N * N, 1);
-  std::memset(mask, 0, (size_t)(N * N));
 
   fill_from_dist(REAL_RO(dist), N, w);
 
-  mst_build_layers(n, k, w, mask);
+  mst_build_layers(n, k, w);
 
-  // The layers are edge-disjoint spanning trees: k(n-1) edges, each marked
-  // once in the mask's strict upper triangle.
+  // The layers are edge-disjoint spanning trees: k(n-1) edges, each closed
+  // with +Inf once in the working matrix's strict upper triangle, where
+  // every other value is finite.
   const R_xlen_t m = (R_xlen_t)k * (N - 1);
   if (m > 2147483647) Rf_error(ZTAL_MSG_MST_EDGES);
 
   SEXP out = PROTECT(Rf_allocMatrix(INTSXP, (int)m, 2));
   ++nprot;
   int *po = INTEGER(out);
-  // Column j of the upper triangle, rows 0 .. j-1, eight mask bytes at a
-  // time: a word of zeros (no edge) is passed over at once.
+  // Column j of the upper triangle, rows 0 .. j-1, in order, eight values
+  // at a time: a group without +Inf (no edge) is passed over at once.
   R_xlen_t t = 0;
   for (R_xlen_t j = 1; j < N; ++j) {
-    const unsigned char *col = mask + j * N;
+    const double *col = w + j * N;
     R_xlen_t i = 0;
     for (; i + 8 <= j; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, col + i, sizeof word);
-      if (word == 0) continue;
+      if (!mst_any_closed8(col + i)) continue;
       for (R_xlen_t b = i; b < i + 8; ++b) {
-        if (col[b]) {
+        if (mst_closed(col[b]) && t < m) {
           po[t] = (int)b + 1;
           po[m + t] = (int)j + 1;
           ++t;
@@ -113,7 +107,7 @@ extern "C" attribute_visible SEXP ztal_mst_exact(SEXP dist, SEXP n_, SEXP k_) {
       }
     }
     for (; i < j; ++i) {
-      if (col[i]) {
+      if (mst_closed(col[i]) && t < m) {
         po[t] = (int)i + 1;
         po[m + t] = (int)j + 1;
         ++t;

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
@@ -54,19 +52,20 @@ extern "C" attribute_visible SEXP ztal_mst_matrix(SEXP dmat, SEXP n_, SEXP k_) {
   if (XLENGTH(dmat) != N * N) Rf_error(ZTAL_MSG_MST_MLEN);
 
   double *w = (double *)mst_scratch(N * N, sizeof(double));
-  unsigned char *mask = (unsigned char *)mst_scratch(N * N, 1);
-  std::memset(mask, 0, (size_t)(N * N));
 
   fill_transposed(REAL_RO(dmat), N, w);
 
-  mst_build_layers(n, k, w, mask);
+  mst_build_layers(n, k, w);
 
+  // Off the diagonal the working matrix holds +Inf exactly on the layers'
+  // edges, in both orientations, so its pattern of +Inf is the result.
   SEXP out = PROTECT(Rf_allocMatrix(REALSXP, n, n));
   double *po = REAL(out);
   const R_xlen_t nn = N * N;
   // The result is as large as the working matrix and just as fresh.
   mst_prepare_fresh(po, (size_t)nn * sizeof(double));
-  for (R_xlen_t e = 0; e < nn; ++e) po[e] = mask[e] ? 1.0 : 0.0;
+  for (R_xlen_t e = 0; e < nn; ++e) po[e] = mst_closed(w[e]) ? 1.0 : 0.0;
+  for (R_xlen_t i = 0; i < N; ++i) po[i + i * N] = 0.0;
   UNPROTECT(1);
   return out;
 }

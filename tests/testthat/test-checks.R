@@ -514,8 +514,8 @@ test_that("a build whose memory cannot be had is refused from the call, naming K
   big <- matrix(stats::runif(2 * 12000), ncol = 2)
   e <- tryCatch(kmst(big, 2), error = identity)
   expect_match(conditionMessage(e), paste0(
-    "^`x` has n = 12000 rows: a graph over them \\(K = 12000 vertices\\) needs about 1\\.9 GB ",
-    "\\(13 K\\^2 bytes: their distances and the build's working memory\\), more than the [0-9]+ ",
+    "^`x` has n = 12000 rows: a graph over them \\(K = 12000 vertices\\) needs about 1\\.7 GB ",
+    "\\(12 K\\^2 bytes: their distances and the build's working memory\\), more than the [0-9]+ ",
     "MB left below R's limit on vector memory \\(mem.maxVSize\\(\\) = [0-9]+ MB, [0-9]+ MB in ",
     "use\\); with repeated rows, distinct = TRUE builds over the distinct rows; otherwise ",
     "build on a sample of the rows$"))
@@ -528,22 +528,22 @@ test_that("a build whose memory cannot be had is refused from the call, naming K
   e <- tryCatch(kmst(coded, distinct = TRUE), error = identity)
   expect_match(conditionMessage(e), sprintf(paste0(
     "^`x` has K = %d distinct rows among its n = 12000 observations: a graph over them needs ",
-    "about %s \\(13 K\\^2 bytes: their distances and the build's working memory\\), more than ",
+    "about %s \\(12 K\\^2 bytes: their distances and the build's working memory\\), more than ",
     "the [0-9]+ MB left below R's limit.*; round the values or keep fewer columns, so that ",
     "fewer rows are distinct, or build on a sample of the rows$"), K,
     sub(".", "\\.", zTal:::format_bytes(zTal:::build_bytes(K)), fixed = TRUE)))
   expect_identical(conditionCall(e), quote(kmst(coded, distinct = TRUE)))
   limit(old)
   # On Linux the machine's memory and swap bound every build: the example of
-  # 200,000 rows of 20 binary codes (K near 182,000) needs some 430 GB.
+  # 200,000 rows of 20 binary codes (K near 182,000) needs some 400 GB.
   skip_if_not(file.exists("/proc/meminfo"))
-  skip_if(zTal:::memory_ceiling()$bytes > 4e11, "a machine of more than 400 GB")
+  skip_if(zTal:::memory_ceiling()$bytes > 3.5e11, "a machine of more than 350 GB")
   set.seed(53)
   codes <- matrix(sample(0:1, 4e6, TRUE), ncol = 20)
   e <- tryCatch(kmst(codes, distinct = TRUE), error = identity)
   expect_match(conditionMessage(e), paste0(
     "^`x` has K = 18[0-9]{4} distinct rows among its n = 200000 observations: a graph over ",
-    "them needs about 4[0-9]{2}\\.[0-9] GB \\(13 K\\^2 bytes.*\\), more than the .* of memory ",
+    "them needs about [34][0-9]{2}\\.[0-9] GB \\(12 K\\^2 bytes.*\\), more than the .* of memory ",
     "and swap of this machine"))
   expect_identical(conditionCall(e), quote(kmst(codes, distinct = TRUE)))
 })

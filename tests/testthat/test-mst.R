@@ -376,33 +376,34 @@ test_that("the R interface takes dist objects and matrices, not bare vectors", {
 })
 
 test_that("mst_edges() of a dist object from either function copies no distances", {
-  # The build needs 9 n^2 bytes beyond the distances (the 8 n^2 working
-  # matrix and the n^2 edge mask); a hidden copy of the distances adds
-  # 4 n^2, and the whole chain from x then needs 17 n^2 instead of 13 n^2.
+  # The build needs 8 n^2 bytes beyond the distances (the working matrix,
+  # which also records the layers' edges); a hidden copy of the distances
+  # adds 4 n^2, and the whole chain from x then needs 16 n^2 instead of
+  # 12 n^2.
   set.seed(2000)
   n <- 2000
   x <- matrix(rnorm(n * 3), n, 3)
   for (make in list(dist_exact = dist_exact, dist_reference = dist_reference,
                     "stats::dist" = stats::dist)) {
     d <- make(x)
-    expect_lt(heap_peak(function() mst_edges(d)), 10 * n^2)
+    expect_lt(heap_peak(function() mst_edges(d)), 8.6 * n^2)
     rm(d)
   }
-  expect_lt(heap_peak(function() mst_edges(dist_exact(x))), 14 * n^2)
-  expect_gt(heap_peak(function() mst_edges(dist_exact(x))), 13 * n^2)
-  # mst_adjacency(): the working matrix, the mask and the 8 n^2 result.
+  expect_lt(heap_peak(function() mst_edges(dist_exact(x))), 12.6 * n^2)
+  expect_gt(heap_peak(function() mst_edges(dist_exact(x))), 12 * n^2)
+  # mst_adjacency(): the working matrix and the 8 n^2 result.
   w <- as.matrix(stats::dist(x))
-  expect_lt(heap_peak(function() mst_adjacency(w)), 17.5 * n^2)
+  expect_lt(heap_peak(function() mst_adjacency(w)), 16.5 * n^2)
   # Every large vector each call makes, whatever the collector did: the
   # routines' own and nothing else (a copy of the distances would be a
   # 4 n^2 vector, one of the adjacency matrix a second 8 n^2 one).
   if (capabilities("profmem")) {
     near <- function(got, want) length(got) == length(want) && all(abs(got - want) < 1000)
     d <- dist_exact(x)
-    expect_true(near(large_allocations(function() mst_edges(d, 2), n^2 / 2), c(8, 1) * n^2))
+    expect_true(near(large_allocations(function() mst_edges(d, 2), n^2 / 2), 8 * n^2))
     expect_true(near(large_allocations(function() mst_edges(dist_exact(x)), n^2 / 2),
-                     c(4 * n * (n - 1) / n^2, 8, 1) * n^2))
-    expect_true(near(large_allocations(function() mst_adjacency(w), n^2 / 2), c(8, 1, 8) * n^2))
+                     c(4 * n * (n - 1) / n^2, 8) * n^2))
+    expect_true(near(large_allocations(function() mst_adjacency(w), n^2 / 2), c(8, 8) * n^2))
     rm(d)
   }
   rm(w)
@@ -700,7 +701,7 @@ for (lanes in c(8L, 4L, 2L, 1L)) local({
 
 test_that("integer distances cost a converted copy, as the help page states", {
   # as.dist() of an integer matrix keeps integer storage (2 n^2 bytes); the
-  # routine converts it to doubles (4 n^2) before its 9 n^2 of scratch.
+  # routine converts it to doubles (4 n^2) before its 8 n^2 of scratch.
   set.seed(2415)
   n <- 1500
   m <- as.matrix(dist_exact(matrix(rpois(3 * n, 5), n)))
@@ -709,8 +710,8 @@ test_that("integer distances cost a converted copy, as the help page states", {
   rm(m)
   expect_type(di, "integer")
   peak <- heap_peak(function() mst_edges(di, 2, ties = "fixed"))
-  expect_gt(peak, 12.9 * n^2)
-  expect_lt(peak, 13.5 * n^2)
+  expect_gt(peak, 11.9 * n^2)
+  expect_lt(peak, 12.5 * n^2)
   # The graph is that of the same distances in doubles.
   dd <- structure(as.double(di), Size = attr(di, "Size"), Labels = attr(di, "Labels"),
                   class = "dist")
