@@ -6,15 +6,16 @@ DATA ?=
 K ?= 2
 RUN_DEPS := r-base-dev
 # What the test stages need: the unit tests (testthat, igraph, Matrix, ade4,
-# vegan, and from CRAN the graph tests they feed: gTests, gSeg and the
-# consumers' checks; MASS and Hmisc are what gTestsMulti and GraphRankTest's
-# nbpMatching import), R CMD check --as-cran (a small TeX
+# vegan, future, future.apply and progressr, and from CRAN the graph tests
+# they feed: gTests, gSeg and the consumers' checks; MASS and Hmisc are what
+# gTestsMulti and GraphRankTest's nbpMatching import), R CMD check --as-cran (a small TeX
 # set for the PDF manual, pandoc for README.md, NEWS.md and the vignette,
 # knitr and rmarkdown to build the vignette, qpdf for the size check of the
 # built vignette).  What the reliability gates need is RELIABILITY_DEPS (tools/reliability/gates.mk), installed by
 # reliability-deps.
 TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr \
-  r-cran-rmarkdown r-cran-ade4 r-cran-vegan r-cran-mass r-cran-hmisc pandoc qpdf \
+  r-cran-rmarkdown r-cran-ade4 r-cran-vegan r-cran-mass r-cran-hmisc r-cran-future \
+  r-cran-future.apply r-cran-progressr pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
 # Suggested packages that Debian does not package: the graph-based tests
 # that the unit tests, the examples and the vignette feed and compare with

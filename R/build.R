@@ -64,7 +64,7 @@ distinct_labels <- function(rows) {
 # kmst(x, k, layers, ties, distinct = TRUE) after the checks of kmst(): `x`
 # a finite double matrix of n >= 2 rows, k checked against n, or "sqrt" for
 # floor(sqrt(K)) over the K distinct rows.
-distinct_kmst <- function(x, k, layers, ties, call) {
+distinct_kmst <- function(x, k, layers, ties, call, build = "dense", knn = NULL) {
   n <- nrow(x)
   u <- distinct_rows(x)
   K <- nrow(u$rows)
@@ -81,18 +81,20 @@ distinct_kmst <- function(x, k, layers, ties, call) {
       "distinct rows of the n = %d observations) with distinct = TRUE, not %d"),
       K %/% 2L, K, n, k), call)
   }
-  check_build_memory(build_bytes(K), sprintf(paste0(
-    "`x` has K = %d distinct rows among its n = %d observations: a graph over them"), K, n),
-    "12 K^2 bytes: their distances and the build's working memory", paste0(
-      "round the values or keep fewer columns, so that fewer rows are distinct, or build ",
-      "on a sample of the rows"), call)
+  if (build == "dense") {
+    check_build_memory(build_bytes(K), sprintf(paste0(
+      "`x` has K = %d distinct rows among its n = %d observations: a graph over them"), K, n),
+      "12 K^2 bytes: their distances and the build's working memory", paste0(
+        "round the values or keep fewer columns, so that fewer rows are distinct, or ",
+        "build = \"neighbours\" builds it from each row's nearest neighbours"), call)
+  }
   labels <- distinct_labels(u$rows)
   naming <- distinct_row_names(labels, u$vertex)
   rows <- new.env(parent = emptyenv())
   rows$x <- u$rows
   u$rows <- NULL
   g <- kmst_of_rows(rows, K, k, layers, ties, labels, call, what = "distinct rows",
-                    naming = naming)
+                    naming = naming, build = build, knn = knn)
   # Distinct rows all differ: an edge of length 0 joins two whose squared
   # differences underflowed.
   underflowed_distances(g, NULL, naming, call)
@@ -109,10 +111,24 @@ distinct_kmst <- function(x, k, layers, ties, call) {
 # once the distances are made; the distances are the build's own
 # (grow_kmst() makes them), so the layers may be grown by closing edges in
 # them in place.  With ties = "random" the rows are permuted first, which
-# costs a copy of the rows, not of the distances.
+# costs a copy of the rows, not of the distances.  build = "neighbours"
+# grows the layers from each row's nearest neighbours instead
+# (neighbours-build.R), in O(n knn) memory.
 kmst_of_rows <- function(rows, n, k, layers, ties, labels, call, what = "observations",
-                         naming = observation_rows()) {
+                         naming = observation_rows(), build = "dense", knn = NULL) {
   perm <- vertex_order(n, ties)
+  if (build == "neighbours") {
+    x <- take(rows, "x")
+    if (!is.null(perm)) x <- x[perm, , drop = FALSE]
+    grown <- neighbours_kmst(x, k, knn, layers, call, what, perm)
+    rm(x)
+    g <- new_kmst(if (is.null(perm)) grown else renumber_edges(grown, perm), n, k, labels,
+                  if (is.null(perm)) "ordered" else "random", "euclidean")
+    attr(g, "neighbours") <- grown$cost
+    fallback_message(grown$cost, call)
+    return(g)
+  }
+  dense_memory_check(n, what, call)
   grown <- grow_kmst(function() row_distances(take(rows, "x"), perm), TRUE, n, k, layers, perm,
                      function(v) overflowed_distances(v, n, perm, call, naming), call, what)
   new_kmst(grown, n, k, labels, ties, "euclidean")

@@ -180,8 +180,9 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
                           kind(labels), as.integer(n)))
   }
   ties <- at[["ties"]]
-  if (!is.null(ties) && !(identical(ties, "fixed") || identical(ties, "random"))) {
-    bad("ties", sprintf("is %s, not \"fixed\" or \"random\"", describe(ties)))
+  if (!is.null(ties) && !(is.character(ties) && length(ties) == 1L &&
+                          ties %in% c("fixed", "random", "ordered"))) {
+    bad("ties", sprintf("is %s, not \"fixed\", \"random\" or \"ordered\"", describe(ties)))
   }
   method <- at[["method"]]
   if (!is.null(method) && !(is.character(method) && length(method) == 1L)) {

@@ -4,7 +4,8 @@
 # which calls the routines (routines.R) and wraps the result in the "kmst"
 # class (kmst-class.R).
 
-kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE) {
+kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE,
+                 build = c("dense", "neighbours"), knn = NULL) {
   call <- user_call()
   quiet <- !missing(ties)
   x <- as_observations(x, "x", call)
@@ -19,14 +20,13 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   check_flag(layers, "layers", call)
   ties <- check_ties(ties, call)
   check_flag(distinct, "distinct", call)
+  build <- check_build(build, call)
+  knn <- check_knn(knn, k, build, call)
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
   # Over the distinct rows the vertex order is fixed by the values: quiet.
-  if (distinct) return(distinct_kmst(x, if (by_sqrt) "sqrt" else k, layers, ties, call))
-  check_build_memory(build_bytes(n), sprintf(
-    "`x` has n = %d rows: a graph over them (K = %d vertices)", n, n),
-    "12 K^2 bytes: their distances and the build's working memory", paste0(
-      "with repeated rows, distinct = TRUE builds over the distinct rows; otherwise ",
-      "build on a sample of the rows"), call)
+  if (distinct) {
+    return(distinct_kmst(x, if (by_sqrt) "sqrt" else k, layers, ties, call, build, knn))
+  }
   labels <- rownames(x)
   # Kept for a look at the rows of edges of length 0 only where two
   # different rows can be at distance 0.
@@ -41,7 +41,7 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   rows <- new.env(parent = emptyenv())
   rows$x <- x
   rm(x)
-  g <- kmst_of_rows(rows, n, k, layers, ties, labels, call)
+  g <- kmst_of_rows(rows, n, k, layers, ties, labels, call, build = build, knn = knn)
   if (!is.null(tiny)) {
     underflowed_distances(g, tiny, observation_rows(), call)
     rm(tiny)

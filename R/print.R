@@ -59,6 +59,9 @@ print.kmst <- function(x, ...) {
                if (n > 3L) ", ..." else "",
                if (!is.null(dup <- duplicated_labels(labels))) paste0("; ", dup)), "\n", sep = "")
   cat("layers:      ", layers_text(x), "\n", sep = "")
+  cost <- attr(x, "neighbours")
+  if (is.list(cost)) cat(strwrap(neighbours_text(cost), exdent = 13, prefix = "",
+                                 initial = "build:       "), sep = "\n")
   cat("edges:       as.matrix(x) or x[i, ] (smaller vertex first)\n")
   w <- attr(x, "weight")
   if (is.null(w)) {
@@ -151,6 +154,13 @@ ties_note <- function(ties, tied, distinct = FALSE) {
     return("equal distances settled at random (ties = \"random\")")
   }
   if (!tied) return(NULL)
+  if (identical(ties, "ordered")) {
+    return(sprintf(paste0(
+      "%d edges share their length with another edge, settled by the vertex numbers ",
+      "(length, then the smaller vertex, then the larger)%s"), tied,
+      if (distinct) ", which the values of the distinct rows fix" else
+        "; ties = \"random\" settles them at random"))
+  }
   if (distinct) {
     return(sprintf(paste0(
       "%d edges share their length with another edge, settled by the order of the ",
@@ -159,4 +169,18 @@ ties_note <- function(ties, tied, distinct = FALSE) {
   sprintf(paste0(
     "%d edges share their length with another edge: with tied distances the order ",
     "of the observations can decide edges; ties = \"random\" settles them at random"), tied)
+}
+
+# What print() says of a graph of the neighbours build: its knn and what its
+# passes and fallback scans evaluated (attribute "neighbours").
+neighbours_text <- function(cost) {
+  sprintf(paste0(
+    "neighbours, knn = %d; fallback scans %s distances (%s%% of the %s pairs of the ",
+    "neighbour pass)%s"),
+    as.integer(cost$knn), big_number(cost$fallback),
+    percent(cost$fallback / max(1, cost$pairs)), big_number(cost$pairs),
+    if (isTRUE(cost$groups > 1)) {
+      sprintf("; %s groups of neighbours, joined by a pass over %s pairs",
+              big_number(cost$groups), big_number(cost$cross))
+    } else "")
 }

@@ -53,8 +53,12 @@ rows and two columns with the attributes
 \item{\code{weight}}{the length of each row's edge: the double that the
 distances held for the pair, read from them at the edges when the graph was
 built (no copy of the distances is made);}
-\item{\code{ties}}{\code{"fixed"} or \code{"random"}, how equal distances
-were settled (see \code{\link{mst_edges}});}
+\item{\code{ties}}{\code{"fixed"}, \code{"random"} or (from
+\code{kmst(x, k, build = "neighbours")}) \code{"ordered"}, how equal
+distances were settled (see \code{\link{mst_edges}});}
+\item{\code{neighbours}}{from \code{kmst(x, k, build = "neighbours")}: what
+its passes and fallback scans evaluated (see \code{\link{mst_edges}},
+section \sQuote{Large n});}
 \item{\code{method}}{the distance measure: the \code{method} attribute of
 the \code{"dist"} object given to \code{mst_edges()} (absent if it has
 none), \code{"euclidean"} for \code{kmst()};

@@ -15,7 +15,8 @@ with \code{ties = "random"}, at random.
 }
 \usage{
 mst_edges(d, k = 1L, layers = FALSE, ties = c("fixed", "random"))
-kmst(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE)
+kmst(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE,
+     build = c("dense", "neighbours"), knn = NULL)
 mst_adjacency(w, k = 1L)
 }
 \arguments{
@@ -59,9 +60,21 @@ by the order of the observations, so the same input always gives the same
 graph; \code{"random"} at random, through R's random number generator
 (reproducible after \code{set.seed()}). See \sQuote{Ties}. Left out,
 it is \code{"fixed"}, and a graph whose edge lengths tie comes with a
-message (see \sQuote{Ties}); given, even as \code{"fixed"}, it is quiet.}
+message (see \sQuote{Ties}); given, even as \code{"fixed"}, it is quiet.
+With \code{build = "neighbours"}, \code{"fixed"} settles ties by the total
+order of \sQuote{Large n} (recorded as \code{"ordered"}).}
 \item{distinct}{\code{TRUE} for a graph over the distinct rows of
 \code{x} instead of its observations; see \sQuote{Distinct rows}.}
+\item{build}{how \code{kmst()} finds the layers: \code{"dense"} (the
+default) from all \eqn{n(n-1)/2}{n(n-1)/2} distances, in about
+\eqn{13 n^2}{13 n^2} bytes; \code{"neighbours"} from each observation's
+nearest neighbours, in memory of the order of \eqn{n}{n} times
+\code{knn}, for large \eqn{n}; see \sQuote{Large n}.}
+\item{knn}{with \code{build = "neighbours"}: the number of nearest
+neighbours of each observation that the layers draw on, a whole number of
+at least \code{2 * k}; by default \code{max(15, 3 * k)}. A value of
+\eqn{n - 1}{n - 1} or more takes every pair. Refused with
+\code{build = "dense"}.}
 }
 \details{
 Every layer is grown by Prim's method from the last vertex. A layer is a
@@ -260,6 +273,79 @@ the observations needs when their distances tie.
 \code{\link{observation_graph}(g)} numbers it by the observations, for the
 tests that take a graph over the observations.
 }
+\section{Large n}{
+The dense build holds all \eqn{n(n-1)/2}{n(n-1)/2} distances and a working
+matrix: about \eqn{13 n^2}{13 n^2} bytes, 130 GB at
+\eqn{n = 10^5}{n = 100,000}. When the memory that the system reports as
+available is smaller, \code{kmst()} refuses at once, naming \eqn{n}{n}, the
+bytes needed and \code{build = "neighbours"}.
+
+\code{kmst(x, k, build = "neighbours")} finds the same layers from each
+observation's \code{knn} nearest neighbours, in memory of the order of
+\eqn{n \times}{n *} \code{knn}:
+\enumerate{
+\item The \code{knn} nearest neighbours of every observation, exactly, from
+the distances between blocks of 256 rows, each computed by the same routine
+and rule as \code{\link{dist_exact}()}, so every length is the double that
+\code{dist_exact(x)} holds for the pair. The length \eqn{r_v}{r[v]} of
+\eqn{v}{v}'s \code{(knn + 1)}-th nearest bounds every other edge at
+\eqn{v}{v} from below.
+\item Each layer is the minimum spanning tree of the edges that earlier
+layers left free, grown by Boruvka's rounds over the neighbour edges: each
+component takes its shortest free neighbour edge when that edge is shorter
+than every bound \eqn{r_v}{r[v]} in the component, which makes it the
+shortest of all free edges leaving the component (the cut property). Where
+it is not, the observations whose bound is not above it are compared with
+all others (a fallback scan) and the shortest free edge leaving the
+component is taken.
+\item When the neighbour edges fall apart into groups (well separated
+clusters, clumps), one more pass finds each observation's \code{knn}
+nearest in the other groups and, for up to 64 groups, its least distance to
+each group, which bounds the edges that leave a component made of whole
+groups; while the edges found still leave groups apart, further passes
+across those groups follow (each at least halves their number).
+}
+Ties are settled by one total order of the edges: by length, then by the
+smaller vertex number, then by the larger. The graph records this as
+\code{attr(g, "ties") == "ordered"} (\code{"random"} with
+\code{ties = "random"}, which numbers the rows at random first, as for the
+dense build). Where all distances are distinct each layer is the unique
+minimum spanning tree of its free edges, and the graph is the dense
+build's: the same edges, layers and lengths. With tied distances both are
+valid k-MST graphs, but the dense build settles ties by Prim's rules on
+positions and the two can differ; over repeated rows, \code{distinct = TRUE}
+builds the graph over the distinct rows with either build.
+
+The blocks of rows are independent tasks. When the \pkg{future.apply}
+package is installed they run through \code{future.apply::future_lapply()},
+so the user's \code{future::plan()} decides where: sequentially (the
+default), on several cores (\code{plan(multisession, workers = 4)}), or on
+a cluster. The graph is the same for every plan and number of workers. In
+an interactive session with \pkg{progressr} installed the passes report
+their progress through it (\code{progressr::handlers(global = TRUE)} or
+\code{progressr::with_progress()} shows it).
+
+The graph carries the attribute \code{neighbours}, a list of \code{knn};
+\code{candidates} (the neighbour edges); \code{groups} (the groups of
+neighbour edges); \code{pairs}, \eqn{n(n-1)/2}{n(n-1)/2}, the pairs of the
+neighbour pass (pairs of blocks further apart in the first coordinate than
+every bound are left out, so fewer are evaluated); \code{cross}, the pairs
+of the pass across groups; \code{fallback}, the distances evaluated by
+fallback scans; and \code{certified} and \code{scanned}, the edges of each
+layer taken by the cut property and by a scan. \code{print()} shows them.
+When the fallback scans evaluate more distances than half the neighbour
+pass, \code{kmst()} says so once with a message of class
+\code{"zTal_fallback_message"}: the likely causes are clumps of
+observations joined by long edges and many equal rows, and a larger
+\code{knn} (or \code{distinct = TRUE}) helps.
+
+Measured on this package's development machine (two cores shared with
+other work, sequential plan): at \eqn{n = 50{,}000}{n = 50,000},
+\eqn{d = 10}{d = 10}, \code{k = 5} on Gaussian data in about 2.5
+minutes with a peak of 0.42 GB resident (the dense build would need
+32 GB); fallback scans 0.4\% of the neighbour pass. See
+\code{bench/bench-neighbours.R} in the package's sources.
+}
 \section{Non-symmetric weights}{
 \code{mst_adjacency(w)} takes a full matrix that need not be symmetric,
 such as travel times or a directed dissimilarity. Every layer grows from
@@ -285,9 +371,11 @@ vertex number, with the attributes \code{n} (the number of vertices),
 of \code{x}, if any), \code{weight} (the length of each row's edge, the
 double that \code{d} holds for the pair, returned by
 \code{\link[=weights.kmst]{weights}()}), \code{ties} (\code{"fixed"} or
-\code{"random"}) and, with \code{layers = TRUE}, \code{layer} (an integer
+\code{"random"}; \code{"ordered"} from \code{build = "neighbours"}, see
+\sQuote{Large n}) and, with \code{layers = TRUE}, \code{layer} (an integer
 from 1 to \code{k} for each row); with \code{distinct = TRUE}, also
-\code{counts} and \code{vertex} (see \sQuote{Distinct rows}). \code{as.matrix()} of it is the bare integer matrix (dimensions only),
+\code{counts} and \code{vertex} (see \sQuote{Distinct rows}); with
+\code{build = "neighbours"}, also \code{neighbours} (see \sQuote{Large n}). \code{as.matrix()} of it is the bare integer matrix (dimensions only),
 as earlier versions returned; \code{unclass()} keeps the attributes. It can
 be passed to \code{\link{neighbours}}, \code{\link{graph_x5}},
 \code{\link{as_igraph}} (which take \code{n} from it), to
@@ -339,6 +427,11 @@ kmst(answers, k = 2, ties = "random")
 ga <- kmst(answers, k = 2, distinct = TRUE)
 ga
 head(attr(ga, "counts"))
+
+# the neighbours build: the same graph on distinct lengths
+gn <- kmst(x, k = 2, layers = TRUE, build = "neighbours")
+identical(as.matrix(gn), as.matrix(g))
+attr(gn, "neighbours")$fallback
 
 # the same edges as a bare matrix, and as an adjacency matrix
 e <- as.matrix(g)

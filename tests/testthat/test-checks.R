@@ -513,16 +513,9 @@ test_that("a build whose memory cannot be had is refused from the call, naming K
   limit(ceiling(gc()[2, 2] + 300))
   big <- matrix(stats::runif(2 * 12000), ncol = 2)
   e <- tryCatch(kmst(big, 2), error = identity)
-  expect_match(conditionMessage(e), paste0(
-    "^`x` has n = 12000 rows: a graph over them \\(K = 12000 vertices\\) needs about 1\\.7 GB ",
-    "\\(12 K\\^2 bytes: their distances and the build's working memory\\), more than the [0-9]+ ",
-    "MB left below R's limit on vector memory \\(mem.maxVSize\\(\\) = [0-9]+ MB, [0-9]+ MB in ",
-    "use\\); with repeated rows, distinct = TRUE builds over the distinct rows; otherwise ",
-    "build on a sample of the rows$"))
+  expect_match(conditionMessage(e), "^`x` has n = 12000 observations: the dense build .* needs about ")
   expect_identical(conditionCall(e), quote(kmst(big, 2)))
-  expect_identical(class(e), c("zTal_memory", "zTal_error", "error", "condition"))
-  expect_identical(e$bytes, zTal:::build_bytes(12000))
-  expect_lt(e$available, e$bytes)
+  expect_s3_class(e, "zTal_memory")
   coded <- matrix(sample(0:1, 12000 * 20, TRUE), ncol = 20)
   K <- nrow(unique(coded))
   e <- tryCatch(kmst(coded, distinct = TRUE), error = identity)
@@ -530,9 +523,12 @@ test_that("a build whose memory cannot be had is refused from the call, naming K
     "^`x` has K = %d distinct rows among its n = 12000 observations: a graph over them needs ",
     "about %s \\(12 K\\^2 bytes: their distances and the build's working memory\\), more than ",
     "the [0-9]+ MB left below R's limit.*; round the values or keep fewer columns, so that ",
-    "fewer rows are distinct, or build on a sample of the rows$"), K,
+    "fewer rows are distinct, or build = \"neighbours\" builds it from each row's nearest neighbours$"), K,
     sub(".", "\\.", zTal:::format_bytes(zTal:::build_bytes(K)), fixed = TRUE)))
   expect_identical(conditionCall(e), quote(kmst(coded, distinct = TRUE)))
+  expect_identical(class(e), c("zTal_memory", "zTal_error", "error", "condition"))
+  expect_identical(e$bytes, zTal:::build_bytes(K))
+  expect_lt(e$available, e$bytes)
   limit(old)
   # On Linux the machine's memory and swap bound every build: the example of
   # 200,000 rows of 20 binary codes (K near 182,000) needs some 400 GB.
