@@ -62,7 +62,8 @@ distinct_labels <- function(rows) {
 }
 
 # kmst(x, k, layers, ties, distinct = TRUE) after the checks of kmst(): `x`
-# a finite double matrix of n >= 2 rows, k checked against n.
+# a finite double matrix of n >= 2 rows, k checked against n, or "sqrt" for
+# floor(sqrt(K)) over the K distinct rows.
 distinct_kmst <- function(x, k, layers, ties, call, build = "dense", knn = NULL) {
   n <- nrow(x)
   u <- distinct_rows(x)
@@ -73,18 +74,30 @@ distinct_kmst <- function(x, k, layers, ties, call, build = "dense", knn = NULL)
       "a graph over the distinct rows needs at least 2 of them"), n), call,
       class = "zTal_bad_data")
   }
+  if (identical(k, "sqrt")) k <- sqrt_k(K)
   if (k > K %/% 2L) {
     refuse(sprintf(paste0(
       "`k` must be a single whole number from 1 to %d (floor(K/2) for the K = %d ",
       "distinct rows of the n = %d observations) with distinct = TRUE, not %d"),
       K %/% 2L, K, n, k), call)
   }
+  if (build == "dense") {
+    check_build_memory(build_bytes(K), sprintf(paste0(
+      "`x` has K = %d distinct rows among its n = %d observations: a graph over them"), K, n),
+      "12 K^2 bytes: their distances and the build's working memory", paste0(
+        "round the values or keep fewer columns, so that fewer rows are distinct, or ",
+        "build = \"neighbours\" builds it from each row's nearest neighbours"), call)
+  }
   labels <- distinct_labels(u$rows)
+  naming <- distinct_row_names(labels, u$vertex)
   rows <- new.env(parent = emptyenv())
   rows$x <- u$rows
   u$rows <- NULL
   g <- kmst_of_rows(rows, K, k, layers, ties, labels, call, what = "distinct rows",
-                    build = build, knn = knn)
+                    naming = naming, build = build, knn = knn)
+  # Distinct rows all differ: an edge of length 0 joins two whose squared
+  # differences underflowed.
+  underflowed_distances(g, NULL, naming, call)
   attr(g, "counts") <- u$counts
   attr(g, "vertex") <- u$vertex
   g
@@ -92,16 +105,17 @@ distinct_kmst <- function(x, k, layers, ties, call, build = "dense", knn = NULL)
 
 # The "kmst" graph over the n rows of the observation matrix held in
 # `rows$x`, by the routine's Euclidean distances; `what` names the rows in
-# the messages after a layer failure.  The build takes the rows out of
-# `rows` (take()) to make the distances, so that they are freed once the
-# distances are made; the distances are the build's own (grow_kmst() makes
-# them), so the layers may be grown by closing edges in them in place.
-# With ties = "random" the rows are permuted first, which costs a copy of
-# the rows, not of the distances.  build = "neighbours" grows the layers
-# from each row's nearest neighbours instead (neighbours-build.R), in
-# O(n knn) memory.
+# the messages after a layer failure, `naming` in those on distances that
+# overflow (observation_rows(), distinct_row_names()).  The build takes the
+# rows out of `rows` (take()) to make the distances, so that they are freed
+# once the distances are made; the distances are the build's own
+# (grow_kmst() makes them), so the layers may be grown by closing edges in
+# them in place.  With ties = "random" the rows are permuted first, which
+# costs a copy of the rows, not of the distances.  build = "neighbours"
+# grows the layers from each row's nearest neighbours instead
+# (neighbours-build.R), in O(n knn) memory.
 kmst_of_rows <- function(rows, n, k, layers, ties, labels, call, what = "observations",
-                         build = "dense", knn = NULL) {
+                         naming = observation_rows(), build = "dense", knn = NULL) {
   perm <- vertex_order(n, ties)
   if (build == "neighbours") {
     x <- take(rows, "x")
@@ -116,7 +130,7 @@ kmst_of_rows <- function(rows, n, k, layers, ties, labels, call, what = "observa
   }
   dense_memory_check(n, what, call)
   grown <- grow_kmst(function() row_distances(take(rows, "x"), perm), TRUE, n, k, layers, perm,
-                     function(v) overflowed_distances(v, n, perm, call), call, what)
+                     function(v) overflowed_distances(v, n, perm, call, naming), call, what)
   new_kmst(grown, n, k, labels, ties, "euclidean")
 }
 
@@ -282,4 +296,68 @@ layer_failure <- function(k, n, what, largest, call) {
     "A graph of your own, as a two-column matrix e of vertex numbers (one edge per row), ",
     "goes to neighbours(e, n), graph_x5(e, n) and as_igraph(e, n)."),
     call, class = "zTal_layer_failure", k = k, n = n, largest_k = largest)
+}
+
+# The memory of a build over K vertices: its distances (4 K (K - 1) bytes:
+# K (K - 1) / 2 doubles) and the routine's working memory (a K by K matrix
+# of doubles, 8 K^2 bytes), each written in full, so that all of it is in
+# use at once: about 12 K^2 bytes.  `dist` FALSE for the working memory
+# alone, the distances being there already.
+build_bytes <- function(K, dist = TRUE) {
+  K <- as.double(K)
+  8 * K^2 + if (dist) 4 * K * (K - 1) else 0
+}
+
+# The most memory that a build can have, in bytes, and what sets it (a
+# text), or NULL when nothing known sets it.  Two limits are sure: R's own
+# limit on its vector memory (mem.maxVSize(), set by the user; R refuses to
+# go past it), less the vector memory in use after a collection, and, on
+# Linux, the machine's memory and swap together (/proc/meminfo), which
+# memory written in full can never pass.  Elsewhere the machine's memory is
+# not a hard limit (swap that grows on demand) or not known to R, and
+# nothing is refused.
+memory_ceiling <- function() {
+  limits <- list()
+  max_vsize <- get0("mem.maxVSize", baseenv(), mode = "function")
+  if (!is.null(max_vsize) && is.finite(v <- max_vsize())) {
+    used <- gc(verbose = FALSE)[2L, 2L]
+    limits[[length(limits) + 1L]] <- list(
+      bytes = (v - used) * 2^20, what = sprintf(paste0(
+        "the %.0f MB left below R's limit on vector memory (mem.maxVSize() = %.0f MB, ",
+        "%.0f MB in use)"), v - used, v, used))
+  }
+  info <- if (file.exists("/proc/meminfo")) {
+    tryCatch(readLines("/proc/meminfo", n = 20L, warn = FALSE), error = function(e) NULL)
+  }
+  kb <- function(field) {
+    line <- grep(sprintf("^%s:", field), info, value = TRUE)
+    if (length(line) == 1L) as.double(sub("^[^:]*: *([0-9]+) kB.*$", "\\1", line)) * 1024 else NA
+  }
+  total <- kb("MemTotal") + kb("SwapTotal")
+  if (length(total) == 1L && !is.na(total)) {
+    limits[[length(limits) + 1L]] <- list(
+      bytes = total, what = sprintf("the %s of memory and swap of this machine",
+                                    format_bytes(total)))
+  }
+  if (!length(limits)) return(NULL)
+  limits[[which.min(vapply(limits, `[[`, 0, "bytes"))]]
+}
+
+# Bytes for messages, in powers of 1000: "427.1 GB".
+format_bytes <- function(b) {
+  units <- c("bytes", "kB", "MB", "GB", "TB", "PB")
+  i <- max(1L, min(length(units), floor(log(b, 1000)) + 1L))
+  if (i == 1L) sprintf("%.0f bytes", b) else sprintf("%.1f %s", b / 1000^(i - 1L), units[i])
+}
+
+# Refuses, before the build, a build that needs `bytes` when they pass the
+# memory the build can have: `what` says what needs them, `formula` how
+# many, and `mend` how to need less.  Builds under 1 GB are not looked at.
+check_build_memory <- function(bytes, what, formula, mend, call) {
+  if (bytes < 2^30) return(invisible())
+  ceiling <- memory_ceiling()
+  if (is.null(ceiling) || bytes <= ceiling$bytes) return(invisible())
+  refuse(sprintf("%s needs about %s (%s), more than %s; %s", what, format_bytes(bytes),
+                 formula, ceiling$what, mend), call, class = "zTal_memory",
+         bytes = bytes, available = ceiling$bytes)
 }

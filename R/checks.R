@@ -13,16 +13,23 @@ is_whole_number <- function(x) {
 
 # The number of layers: a single whole number from 1 to floor(n/2).  A larger
 # k can never be built: after floor(n/2) layers fewer than n - 1 free edges
-# remain.
-check_k <- function(k, n, call) {
+# remain.  With `allow_sqrt`, also "sqrt", for floor(sqrt(n)) (at most
+# floor(n/2) for n >= 2).
+check_k <- function(k, n, call, allow_sqrt = FALSE) {
+  if (allow_sqrt && identical(k, "sqrt")) return(sqrt_k(n))
   top <- n %/% 2
   if (!is_whole_number(k) || k < 1 || k > top) {
     refuse(sprintf(
-      "`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d), not %s",
-      top, n, describe(k)), call = call)
+      "`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d)%s, not %s",
+      top, n, if (allow_sqrt) sprintf(", or \"sqrt\" for floor(sqrt(n)) = %d", sqrt_k(n)) else "",
+      describe(k)), call = call)
   }
   as.integer(k)
 }
+
+# The number of layers of k = "sqrt" for n vertices, floor(sqrt(n)): exact,
+# sqrt() being correctly rounded and n below 2^31.
+sqrt_k <- function(n) as.integer(floor(sqrt(n)))
 
 check_flag <- function(x, arg, call) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) {

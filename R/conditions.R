@@ -13,7 +13,10 @@
 #   built; the condition holds k, n and largest_k, the largest k that builds;
 # - zTal_overflow: a value past what a double, an integer or an R matrix
 #   holds (distances that overflow to Inf, a count past 2^53 / 3, too many
-#   edges);
+#   edges), or below what a double tells from 0 (distances of rows that
+#   differ underflowing to 0);
+# - zTal_memory: a build whose memory cannot be had; the condition holds
+#   the bytes it needs and those available;
 # - zTal_missing_package: a suggested package the call needs is not
 #   installed.
 # A refusal describes the offending value with describe() and first_few().

@@ -15,6 +15,12 @@ dist_index <- function(a, b, n) {
 # holds observation perm[i] as its i-th, named by the observations (smaller
 # first).
 dist_pairs <- function(pos, n, perm = NULL) {
+  p <- dist_pair_numbers(pos, n, perm)
+  sprintf("%.0f and %.0f", p$a, p$b)
+}
+
+# The pairs of dist_pairs() as numbers: a list of a (the smaller) and b.
+dist_pair_numbers <- function(pos, n, perm = NULL) {
   pos <- pos - 1
   # Column c (from 0) starts at c * n - c * (c + 1) / 2.
   c0 <- floor(((2 * n - 1) - sqrt((2 * n - 1)^2 - 8 * pos)) / 2)
@@ -27,7 +33,7 @@ dist_pairs <- function(pos, n, perm = NULL) {
     a <- perm[a]
     b <- perm[b]
   }
-  sprintf("%.0f and %.0f", pmin(a, b), pmax(a, b))
+  list(a = pmin(a, b), b = pmax(a, b))
 }
 
 # The dist vector of the observations in the order `p` (vertex i of the

@@ -25,6 +25,15 @@ group_counts <- function(g, groups) {
       "`groups` must give one group per observation (n = %d, the rows of the `x` ",
       "that built `g`), not %d"), n, length(f)), call = call)
   }
+  if (is.double(groups) && !all(is.finite(groups) | is.na(groups) & !is.nan(groups))) {
+    refuse(sprintf(paste0(
+      "`groups` must give every observation a group, but observation(s) %s have NaN or ",
+      "Inf, which name no group; give them a group, or drop them from x and groups ",
+      "before building the graph"), first_few(which(is.nan(groups) | is.infinite(groups)))),
+      call, class = "zTal_bad_data")
+  }
+  # Only the groups present: a column per group that some observation is in.
+  f <- droplevels(f)
   missing_group <- which(is.na(f))
   if (length(missing_group)) {
     refuse(sprintf(paste0(
@@ -67,5 +76,9 @@ observation_graph <- function(g) {
   # of their values settled the ties, and group_counts() takes it.
   attr(out, "counts") <- rep.int(1L, n)
   attr(out, "vertex") <- seq_len(n)
+  # What else the graph records (the number of the one layer it holds, ...)
+  # does not depend on how its vertices are numbered.
+  kept <- setdiff(names(attributes(g)), c(names(attributes(out)), "dimnames"))
+  for (a in kept) attr(out, a) <- attr(g, a)
   out
 }

@@ -58,8 +58,10 @@ kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
 # checked; every other attribute is checked when present, and its absence is
 # refused only when it is named in `needs` (the attributes the caller reads
 # beyond n and k).  Each check is a pass over at most the edges or the
-# vertices.  A refusal names the argument `arg` and the attribute, says what
-# is wrong and how to build the graph again, from the user's call `call`.
+# vertices, but for the layers' spanning trees: a few rounds of passes over
+# the edges not yet joined (unspanned_layer()).  A refusal names the
+# argument `arg` and the attribute, says what is wrong and how to build the
+# graph again, from the user's call `call`.
 validate_kmst <- function(g, arg = "x", call, needs = character()) {
   damaged <- function(what) {
     refuse(sprintf(paste0(
@@ -153,6 +155,24 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
         "gives layer %d %d edges, but every layer of a graph on %d vertices has %d",
         j, per[j], as.integer(n), as.integer(n - 1)))
     }
+    # A graph of one later layer records that layer for each of its edges.
+    j <- unspanned_layer(g, if (is.null(from)) layer else rep.int(1L, m), n)
+    if (!is.na(j)) {
+      if (!is.null(from)) j <- from
+      bad("layer", sprintf(paste0(
+        "gives layer %d edges that leave some of the %d vertices unjoined, ",
+        "not a spanning tree as every layer is"), j, as.integer(n)))
+    }
+    w <- at[["weight"]]
+    if (is.null(from) && k > 1 && !is.null(w)) {
+      j <- unordered_layer(layer, w, n)
+      if (!is.na(j)) {
+        bad("layer", sprintf(paste0(
+          "gives layer %d edges that are no minimum spanning tree of the edges of layers %d ",
+          "to %d: the i-th shortest edge of each layer is no longer than that of the next ",
+          "layer, but not so for layer %d"), j, j, as.integer(k), j))
+      }
+    }
   }
   labels <- at[["labels"]]
   if (!is.null(labels) && (!is.character(labels) || length(labels) != n)) {
@@ -176,6 +196,13 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
       kind(counts), as.integer(n)))
   }
   vertex <- at[["vertex"]]
+  if (is.null(counts) != is.null(vertex)) {
+    has <- if (is.null(counts)) "vertex" else "counts"
+    lacks <- setdiff(c("counts", "vertex"), has)
+    damaged(sprintf(paste0(
+      "with the attribute \"%s\" but without \"%s\" (%s), which a graph over ",
+      "distinct rows has beside it"), has, lacks, attribute_role[[lacks]]))
+  }
   if (!is.null(vertex)) {
     if (!is.integer(vertex) || anyNA(vertex) ||
         (length(vertex) && (min(vertex) < 1L || max(vertex) > n))) {
@@ -188,6 +215,59 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
     }
   }
   invisible(g)
+}
+
+# The first layer whose edges do not join all n vertices, or NA when each
+# layer does; `layer` gives each of its k (n - 1) edges one of k layers with
+# n - 1 edges each (checked before), so a layer that joins every vertex is a
+# spanning tree.  The layers' vertices are numbered apart (vertex v of layer
+# j is (j - 1) n + v) and joined all at once: each round hooks every root
+# that an edge joins to a smaller root onto the smallest such root, then
+# points every vertex at its root, and drops the edges now within one
+# component.  Some 10 to 15 rounds at n = 10^6, on the edges left.
+unspanned_layer <- function(g, layer, n) {
+  m <- length(layer)
+  if (!m) return(NA_integer_)
+  n <- as.double(n)
+  offset <- (layer - 1) * n
+  a <- g[seq_len(m)] + offset
+  b <- g[m + seq_len(m)] + offset
+  root <- seq_len(max(layer) * n)
+  repeat {
+    ra <- root[a]
+    rb <- root[b]
+    apart <- ra != rb
+    if (!any(apart)) break
+    # An edge within one component stays so: only the others go on.
+    a <- a[apart]
+    b <- b[apart]
+    hi <- pmax(ra, rb)[apart]
+    lo <- pmin(ra, rb)[apart]
+    o <- order(hi, lo, method = "radix")
+    first <- o[!duplicated(hi[o])]
+    root[hi[first]] <- lo[first]
+    repeat {
+      up <- root[root]
+      if (identical(up, root)) break
+      root <- up
+    }
+  }
+  # Each layer joined is one component, rooted at its first vertex.
+  lone <- which(root != rep(seq.int(1, by = n, length.out = max(layer)), each = n))
+  if (!length(lone)) NA_integer_ else as.integer((lone[1L] - 1) %/% n + 1)
+}
+
+# The first layer j whose i-th shortest edge is longer than the i-th
+# shortest of layer j + 1, for some i, or NA.  Layer j is a minimum spanning
+# tree of the edges of layers j to k, and layer j + 1 one spanning tree among
+# them; a minimum spanning tree has, for every i, an i-th shortest edge no
+# longer than that of any other spanning tree.  Exact comparisons of the
+# recorded lengths: no sum, no rounding.
+unordered_layer <- function(layer, w, n) {
+  o <- order(layer, w, method = "radix")
+  s <- matrix(w[o], nrow = n - 1)
+  worse <- which(s[, -ncol(s), drop = FALSE] > s[, -1L, drop = FALSE], arr.ind = TRUE)
+  if (!nrow(worse)) NA_integer_ else as.integer(min(worse[, 2]))
 }
 
 # What each attribute holds, for the refusal of a graph without it.

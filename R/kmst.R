@@ -13,7 +13,10 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   if (n < 2L) {
     refuse(sprintf("`x` must hold at least 2 observations (rows) to join, not %d", n), call)
   }
-  k <- check_k(k, n, call)
+  # k = "sqrt" with distinct = TRUE is taken over the distinct rows, once
+  # they are known.
+  by_sqrt <- identical(k, "sqrt")
+  k <- check_k(k, n, call, allow_sqrt = TRUE)
   check_flag(layers, "layers", call)
   ties <- check_ties(ties, call)
   check_flag(distinct, "distinct", call)
@@ -21,8 +24,17 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   knn <- check_knn(knn, k, build, call)
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
   # Over the distinct rows the vertex order is fixed by the values: quiet.
-  if (distinct) return(distinct_kmst(x, k, layers, ties, call, build, knn))
+  if (distinct) {
+    return(distinct_kmst(x, if (by_sqrt) "sqrt" else k, layers, ties, call, build, knn))
+  }
   labels <- rownames(x)
+  # Kept for a look at the rows of edges of length 0 only where two
+  # different rows can be at distance 0.
+  tiny <- if (may_underflow(x)) x
+  # One coordinate and one tree: equal steps between the sorted values can
+  # leave the tree the only one, which is cheap to know, and then no order
+  # of the rows settled anything.
+  only_tree <- !quiet && k == 1L && ncol(x) == 1L && path_is_only_tree(x[, 1L])
   # The rows go to the build as the only binding of an environment, which
   # the build empties: an argument would keep them (a converted copy of the
   # user's data, n * d doubles) to the end of the build.
@@ -30,7 +42,11 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   rows$x <- x
   rm(x)
   g <- kmst_of_rows(rows, n, k, layers, ties, labels, call, build = build, knn = knn)
-  if (!quiet) tied_order_message(g, "kmst", call)
+  if (!is.null(tiny)) {
+    underflowed_distances(g, tiny, observation_rows(), call)
+    rm(tiny)
+  }
+  if (!quiet && !only_tree) tied_order_message(g, "kmst", call)
   g
 }
 
@@ -38,9 +54,17 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   call <- user_call()
   quiet <- !missing(ties)
   n <- dist_size(d, "d", "mst_edges", call)
-  k <- check_k(k, n, call)
+  k <- check_k(k, n, call, allow_sqrt = TRUE)
   check_flag(layers, "layers", call)
   ties <- check_ties(ties, call)
+  # A copy of d to permute, to close edges in, or of doubles.
+  copy <- ties == "random" || (layers && k > 1L) || is.integer(d)
+  check_build_memory(build_bytes(n, dist = copy), sprintf(
+    "`d` holds the distances of n = %d observations: a graph over them", n),
+    if (copy) {
+      "12 n^2 bytes besides d: a copy of d and the build's working memory"
+    } else "8 n^2 bytes besides d: the build's working memory",
+    "build on a sample of the observations", call)
   g <- kmst_of_dist(d, n, k, layers, ties, call)
   if (!quiet) tied_order_message(g, "mst_edges", call)
   g

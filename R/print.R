@@ -10,8 +10,20 @@ layers_text <- function(x) {
   } else if (attr(x, "k") == 1L) {
     "one, the minimum spanning tree"
   } else {
-    "not recorded (mst_edges(d, k, layers = TRUE) records them)"
+    sprintf("not recorded (%s records them)", layers_call(x))
   }
+}
+
+# The call that records the layers of a graph like `g`, as far as the graph
+# tells how it was built: over distinct rows by kmst(); with Euclidean
+# distances by kmst(), or mst_edges() on them (the same graph); otherwise by
+# mst_edges().
+layers_call <- function(g) {
+  if (is_distinct_kmst(g)) return("kmst(x, k, layers = TRUE, distinct = TRUE)")
+  if (identical(attr(g, "method"), "euclidean")) {
+    return("kmst(x, k, layers = TRUE) or mst_edges(d, k, layers = TRUE)")
+  }
+  "mst_edges(d, k, layers = TRUE)"
 }
 
 # "1 edge", "2 edges".
@@ -84,6 +96,7 @@ summary.kmst <- function(object, ...) {
                    vapply(split(w, factor(layer, levels = levels)), sum, 0)
                  },
                  tied_edges = tied_edges(w),
+                 layers_call = layers_call(object),
                  ties = or_else(attr(object, "ties"), "fixed"),
                  labels = attr(object, "labels"),
                  counts = attr(object, "counts"),
@@ -106,7 +119,8 @@ print.summary.kmst <- function(x, ...) {
     cat("\nEdges by layer:")
     print(x$per_layer, ...)
   } else {
-    cat("\nLayers not recorded (mst_edges(d, k, layers = TRUE) records them)\n")
+    cat(sprintf("\nLayers not recorded (%s records them)\n",
+                or_else(x$layers_call, "mst_edges(d, k, layers = TRUE)")))
   }
   if (is.null(x$length)) {
     cat("\nEdge lengths: ", no_weight, "\n", sep = "")

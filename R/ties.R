@@ -12,23 +12,50 @@ tied_edges <- function(w) {
 }
 
 # The message of kmst() and mst_edges() when `ties` was left at its default
-# and the graph's edge lengths tie: the order of the rows then settled which
-# of the equal edges were taken, which a test on the graph must not let
-# happen.  Its class, "zTal_ties_message", lets a caller muffle it alone;
-# ties = "fixed" given explicitly keeps the same graph without it.
+# and the graph's edge lengths tie: the order of the rows may then have
+# settled which of the equal edges were taken, which a test on the graph must
+# not let happen.  A cheap sign, read from the graph's own lengths: equal
+# lengths within one tree can leave it the only minimum spanning tree, and
+# an edge outside the graph as long as one in it can make another tree as
+# short without two edges of the graph tying.  Its class,
+# "zTal_ties_message", lets a caller muffle it alone; ties = "fixed" given
+# explicitly keeps the same graph without it.  The choices it names are
+# those of the call: distinct = TRUE for kmst(), and for mst_edges() only
+# where the distances are Euclidean, as kmst() computes them.
 tied_order_message <- function(g, fun, call) {
-  tied <- tied_edges(weights(g))
+  tied <- tied_edges(attr(g, "weight"))
   if (!tied) return(invisible(NULL))
+  repeated <- "for data with repeated rows (a graph over the distinct rows, whose order their values fix)"
   distinct <- if (fun == "kmst") {
-    "distinct = TRUE for data with repeated rows (a graph over the distinct rows, whose order their values fix)"
-  } else {
-    "kmst(x, k, distinct = TRUE) from the observations for data with repeated rows (a graph over the distinct rows, whose order their values fix)"
-  }
+    sprintf("distinct = TRUE %s, ", repeated)
+  } else if (identical(attr(g, "method"), "euclidean")) {
+    sprintf("kmst(x, k, distinct = TRUE) on the observations x of these Euclidean distances %s, ",
+            repeated)
+  } else ""
   text <- sprintf(paste0(
     "%s(): %d of the graph's %d edges share their length with another edge, so the order of ",
-    "the rows settled which of the equal edges were taken. Choose: ties = \"random\" for a ",
-    "test on the observations, %s, or ties = \"fixed\" to keep the order's choice ",
+    "the rows may have settled which of the equal edges were taken. Choose: ties = \"random\" ",
+    "for a test on the observations, %sor ties = \"fixed\" to keep the order's choice ",
     "without this message."), fun, tied, nrow(g), distinct)
   message(structure(class = c("zTal_ties_message", "message", "condition"),
                     list(message = paste0(text, "\n"), call = call)))
+}
+
+# Whether the values `v` of one coordinate have a single minimum spanning
+# tree: the path through them in sorted order.  It is when no value repeats
+# and each distance over two steps of the path, s[i + 2] - s[i], is longer
+# than both steps: a longer stretch is at least as long as the two steps
+# around its longest step (the computed difference grows with the exact one,
+# and so does its square and root), so every pair off the path is longer
+# than every step between them, and no swap keeps the length.  The
+# distances are computed as the routine computes them, sqrt((b - a)^2),
+# with the same rounding.  O(n log n), for kmst(x) of one column and k = 1.
+path_is_only_tree <- function(v) {
+  if (anyDuplicated(v)) return(FALSE)
+  n <- length(v)
+  if (n < 3L) return(TRUE)
+  s <- sort(v)
+  step <- sqrt((s[-1L] - s[-n])^2)
+  over_two <- sqrt((s[-(1:2)] - s[seq_len(n - 2L)])^2)
+  all(over_two > pmax(step[-1L], step[-(n - 1L)]))
 }

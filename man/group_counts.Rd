@@ -26,13 +26,15 @@ built \code{g}, in that order): a factor, or a character, logical or
 integer vector (whole numbers also as doubles), which \code{factor()}
 turns into groups. \code{NA} is refused: drop those observations from
 \code{x} and \code{groups} before building the graph, or make \code{NA} a
-group of its own with \code{addNA(groups)}.}
+group of its own with \code{addNA(groups)}. \code{NaN} and \code{Inf}
+name no group and are refused too.}
 }
 \details{
-The columns of \code{group_counts()} are the levels of the groups, all of
-them for a factor (an unused level gives a column of zeros:
-\code{droplevels()} drops it), otherwise those that \code{factor()} makes
-(sorted values). Its row sums are \code{attr(g, "counts")}.
+The columns of \code{group_counts()} are the groups that some observation
+is in: the levels of a factor that are used (an unused level gives no
+column, so that a test for two groups gets two columns from a factor of
+more levels), otherwise those that \code{factor()} makes (sorted values).
+Its row sums are \code{attr(g, "counts")}.
 
 The discrete-data tests average (or take the union) over all the ways of
 joining the repeated observations, so they need the counts of each distinct
@@ -49,7 +51,8 @@ Change-point scans in \pkg{gSeg} are usually run on the k-MST with
 \code{gSeg::gseg1_data()} builds by default), while \code{kmst()} builds
 \eqn{k = 1} unless told otherwise: give \code{k} as the scan wants it. A
 graph over \eqn{K} distinct rows has \eqn{K} vertices, and
-\eqn{\lfloor\sqrt{K}\rfloor}{floor(sqrt(K))} is the counterpart there; on
+\eqn{\lfloor\sqrt{K}\rfloor}{floor(sqrt(K))} is the counterpart there,
+which \code{kmst(x, "sqrt", distinct = TRUE)} takes; on
 few distinct rows a large \code{k} may not build (the layers run out of
 free edges), and \code{kmst()} then says which \code{k} does.
 }
@@ -67,8 +70,9 @@ the k-MST of the
 observations with ties settled by the order of their values, so it does not
 depend on the row order and needs no seed. It goes to tests that take a
 graph over the observations as it is, such as \code{gSeg::gseg1()} and
-\code{gTests::g.tests()}. When rows repeat (\eqn{K < n}) no such graph
-follows, and it is refused.
+\code{gTests::g.tests()}. What else \code{g} records is kept, such as
+\code{from_layer} for one later layer taken alone (\code{\link{one_layer}}).
+When rows repeat (\eqn{K < n}) no such graph follows, and it is refused.
 }
 \seealso{\code{\link{kmst}} (section \sQuote{Distinct rows}),
 \code{\link{kmst-class}}}

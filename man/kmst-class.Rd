@@ -84,7 +84,13 @@ the graph is whole: an integer matrix of two columns whose rows hold vertex
 numbers from 1 to \code{n} with the smaller first; \code{n} and \code{k}
 whole numbers with \eqn{m = k(n-1)}{m = k(n-1)}; and each attribute that
 is present of the right type and length (\code{layer}: \eqn{n - 1}{n - 1}
-edges in each layer). These checks cost one pass over the edges. A graph
+edges in each layer, each layer a spanning tree, and, where the lengths are
+known, the \eqn{i}{i}-th shortest edge of each layer no longer than that
+of the next, as in layers that are each a minimum spanning tree of the
+edges left by the layers before; \code{counts} and \code{vertex} both or
+neither). These checks cost a few passes over the edges (the spanning trees:
+some ten to fifteen rounds of passes over the edges not yet joined, about
+2 s of CPU time for \eqn{3 \times 10^6}{3e6} edges). A graph
 that fails them, or lacks an attribute the method reads (\code{weight} for
 \code{weights()}, \code{as.data.frame()}, \code{as.igraph()},
 \code{as.hclust()} and \code{first_layers()}), is refused with a message

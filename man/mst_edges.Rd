@@ -45,7 +45,14 @@ finite too but is otherwise not used.}
 \item{k}{the number of layers: a single whole number from 1 to
 \eqn{\lfloor n/2 \rfloor}{floor(n/2)} for \eqn{n} vertices. A larger
 \code{k} can never be built (after \eqn{\lfloor n/2 \rfloor}{floor(n/2)}
-layers fewer than \eqn{n - 1} free edges remain) and is refused at once.}
+layers fewer than \eqn{n - 1} free edges remain) and is refused at once.
+For \code{kmst()} and \code{mst_edges()}, also \code{"sqrt"}:
+\eqn{k = \lfloor\sqrt{N}\rfloor}{k = floor(sqrt(N))} for the \eqn{N}
+vertices of the graph, the usual choice of graph-based tests and scans;
+with \code{distinct = TRUE}, \eqn{N = K}, the number of distinct rows,
+found while the graph is built (no \code{nrow(unique(x))} beforehand). The
+\code{k} used is the graph's attribute \code{k}, and \code{print()}
+shows it.}
 \item{layers}{\code{TRUE} to record the layer of each edge in the
 attribute \code{layer}; see Details for its cost.}
 \item{ties}{how equal distances are settled: \code{"fixed"} (the default)
@@ -129,10 +136,18 @@ them, before any layer is built; the message then names the pairs or
 entries concerned. Finite observations can have infinite distances: a
 difference of more than about \eqn{10^{154}}{1e154} overflows when it is
 squared (\code{\link{dist_exact}()} and \code{stats::dist()} return
-\code{Inf} then). \code{kmst()} names those pairs and asks for the data
-divided by a constant (which scales every distance alike);
-\code{mst_edges()} cannot know where \code{d} came from and names both
-mends.
+\code{Inf} then). \code{kmst()} names those pairs (with
+\code{distinct = TRUE}, the distinct rows by their values and the first
+observation of each) and asks for the data divided by a constant (which
+scales every distance alike); \code{mst_edges()} cannot know where
+\code{d} came from and names both mends. At the other end, a difference
+below about \eqn{1.5 \times 10^{-162}}{1.5e-162} (\eqn{2^{-537.5}}{2^-537.5})
+has a square that rounds to 0, and two rows that differ by no more than
+that in every coordinate are at distance 0, as if they were equal:
+\code{kmst()} refuses such data, naming the pairs, and asks for the data
+multiplied by a constant. Only values below \eqn{2^{-484}}{2^-484} in size
+can differ by so little, so the data are looked at for them once, and the
+rows joined by edges of length 0 only then.
 
 Memory: \code{mst_edges()} needs \eqn{8 n^2}{8 n^2} bytes of its own for
 \eqn{n} vertices, whatever \code{k} is (a working matrix of
@@ -150,7 +165,14 @@ build is freed before the next. The chain
 bytes, plus \code{x} itself. With nothing else in memory that allows at
 most about \eqn{n = 26{,}700}{n = 26,700} in 8 GiB, 37,800 in 16 GiB, 53,500
 in 32 GiB and 75,600 in 64 GiB (\eqn{n = \sqrt{M / 12}}{n = sqrt(M / 12)}
-for \eqn{M} bytes). \code{mst_adjacency()} needs \eqn{16 n^2}{16 n^2} bytes
+for \eqn{M} bytes). A build of more than 1 GB that cannot have its memory
+is refused before it starts, naming \eqn{K}, \eqn{n} and the bytes:
+where R's own limit on vector memory is set (\code{mem.maxVSize()}), past
+what is left below it, and on Linux past the machine's memory and swap
+together (from \code{/proc/meminfo}), which memory written in full, as
+these builds write theirs, cannot pass. Elsewhere the machine's memory is
+no sure limit (swap that grows on demand) and R's own refusal to allocate
+stands. \code{mst_adjacency()} needs \eqn{16 n^2}{16 n^2} bytes
 on top of the \eqn{8 n^2}{8 n^2} bytes of \code{w}: the working matrix and
 its \eqn{8 n^2}{8 n^2}-byte result. The computation can be
 interrupted between layers.
@@ -194,12 +216,23 @@ layers: 2 to 3 s). From observations, prefer
 
 When \code{ties} is left out and edge lengths of the graph tie (some edges
 share their length with another edge of the graph), \code{kmst()} and
-\code{mst_edges()} say so once with a message: the order of the rows
-settled which of the equal edges were taken, and the choices are
+\code{mst_edges()} say so once with a message: the order of the rows may
+have settled which of the equal edges were taken, and the choices are
 \code{ties = "random"} for a test on the observations,
-\code{kmst(x, k, distinct = TRUE)} for data with repeated rows, or
-\code{ties = "fixed"} given explicitly, which keeps the same graph without
-the message. The message is a condition of class
+\code{distinct = TRUE} for data with repeated rows (from \code{kmst()};
+from \code{mst_edges()} only for Euclidean distances, through
+\code{kmst()} on their observations, since \code{kmst()} computes
+Euclidean distances), or \code{ties = "fixed"} given explicitly, which
+keeps the same graph without the message. The message is a cheap sign,
+read from the graph's own lengths, not a proof: equal lengths within the
+graph can leave it the only one of least length (three equally spaced
+values: the tree is the path through them whatever the order), and an
+edge outside the graph can be as long as one in it without two edges of
+the graph tying. For \code{kmst()} of one coordinate and \code{k = 1} it
+is exact and cheap to know (the tree is the only one when no value repeats
+and every distance over two steps of the sorted values is longer than both
+steps), and there the message comes only when another tree is as short.
+The message is a condition of class
 \code{"zTal_ties_message"} (and \code{"message"}), so
 \code{suppressMessages()} or a calling handler for that class muffles it.
 Distinct edge lengths and graphs over distinct rows are quiet.

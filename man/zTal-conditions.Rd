@@ -6,6 +6,7 @@
 \alias{zTal_damaged_graph}
 \alias{zTal_layer_failure}
 \alias{zTal_overflow}
+\alias{zTal_memory}
 \alias{zTal_missing_package}
 \title{The classes of zTal's refusals}
 \description{
@@ -24,8 +25,8 @@ a graph that does not record what the call needs.}
 \item{\code{"zTal_bad_data"}}{values from which no result can be made:
 \code{NA}, \code{NaN} or \code{Inf} among the observations, distances or
 weights; vertex numbers outside 1 to \code{n}; a vertex joined to itself in
-\code{graph_x5()}; observations that are all equal; missing groups in
-\code{group_counts()}.}
+\code{graph_x5()}; observations that are all equal; missing, \code{NaN} or
+\code{Inf} groups in \code{group_counts()}.}
 \item{\code{"zTal_damaged_graph"}}{a \code{"\link[=kmst-class]{kmst}"}
 graph whose attributes are missing or disagree with its edges (edited by
 hand, or taken apart and put together again).}
@@ -36,7 +37,13 @@ so that code choosing \code{k} can go on with it.}
 \item{\code{"zTal_overflow"}}{a value past what a double, an integer or an
 R matrix holds: distances of finite observations that overflow to
 \code{Inf}, a triangle count in \code{graph_x5()} past what a double holds
-exactly, more edges than a matrix can hold.}
+exactly, more edges than a matrix can hold; and values below what a
+double tells from 0: observations that differ but whose distances
+underflow to 0.}
+\item{\code{"zTal_memory"}}{a build whose memory cannot be had (about
+\eqn{12 K^2}{12 K^2} bytes for \eqn{K} vertices), refused before it starts.
+The condition holds \code{bytes}, what the build needs, and
+\code{available}, the most it can have.}
 \item{\code{"zTal_missing_package"}}{a suggested package that the call
 needs (\pkg{igraph}, \pkg{vegan}) is not installed.}
 }

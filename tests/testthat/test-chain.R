@@ -70,7 +70,7 @@ test_that("the main job reports bad input and a too large k in one clear line", 
     list(args = c(csv, "2"), msg = "has no numeric column"),
     list(args = c(file.path(tempdir(), "no-such.csv"), "2"), msg = "no such file"),
     list(args = c("", "two"), msg = "K must be a whole number"),
-    list(args = c("", "600"), msg = "`k` must be a single whole number from 1 to 500 (floor(n/2) for n = 1000), not 600"),
+    list(args = c("", "600"), msg = "`k` must be a single whole number from 1 to 500 (floor(n/2) for n = 1000), or \"sqrt\" for floor(sqrt(n)) = 31, not 600"),
     list(args = c(same, "2"), msg = layer_failure_text)
   )
   for (cs in cases) {

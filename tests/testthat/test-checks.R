@@ -21,9 +21,11 @@ square_text <- function(n) {
     "mst_edges(dist_exact(d)) (or kmst(d)) if its rows are observations"), n, n)
 }
 counts <- as.data.frame(matrix(rpois(60, 3), 12, 5))
-k_text <- function(top, n, given) {
-  sprintf("`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d), not %s",
-          top, n, given)
+# kmst() and mst_edges() also take k = "sqrt", mst_adjacency() does not.
+k_text <- function(top, n, given, sqrt = TRUE) {
+  sprintf("`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d)%s, not %s",
+          top, n, if (sqrt) sprintf(", or \"sqrt\" for floor(sqrt(n)) = %d", floor(sqrt(n))) else "",
+          given)
 }
 
 refusals <- list(
@@ -160,8 +162,8 @@ refusals <- list(
     "`w` must be a square numeric matrix of weights, not a 5 x 5 \"dsyMatrix\" matrix of the ",
     "Matrix package; as.matrix(w) turns it into one")),
   list(quote(mst_adjacency(matrix(0, 1, 1))), "`w` must be at least 2 x 2, not 1 x 1"),
-  list(quote(mst_adjacency(full5, 3)), k_text(2, 5, "3")),
-  list(quote(mst_adjacency(full5, 1.5)), k_text(2, 5, "1.5")),
+  list(quote(mst_adjacency(full5, 3)), k_text(2, 5, "3", sqrt = FALSE)),
+  list(quote(mst_adjacency(full5, 1.5)), k_text(2, 5, "1.5", sqrt = FALSE)),
   list(quote(mst_adjacency(`diag<-`(full5, NA))), paste0(
     "`w` must hold finite weights, but 5 entries are NA, NaN or Inf ([1, 1], [2, 2], [3, 3] and ",
     "2 more); set diag(w) <- 0: the diagonal is not used, but it must be finite")),
@@ -438,4 +440,106 @@ test_that("dist_reference() answers NULL on non-finite data, as its routine does
     expect_null(dist_reference(replace(x6, 5, v), use_fma = TRUE, row_major = TRUE))
   }
   expect_null(dist_reference(c(1, NA, 3)))
+})
+
+test_that("rows that differ at distance 0 are refused with the mend, as overflow is", {
+  scale_up <- paste0(
+    "its values are too small, and the squares of their differences round to 0; multiply it ",
+    "by a constant first, e.g. x / max(abs(x)), which scales every distance alike")
+  scale_down <- paste0(
+    "its values are too large; divide it by a constant first, e.g. x / max(abs(x)), which ",
+    "scales every distance alike")
+  tiny <- cbind(c(0, 1, 2, 3) * 1e-300, 0)
+  far <- rbind(c(0, 0), c(1e200, 0), c(2, 0), c(-1e200, 5))
+  expect_refusals(list(
+    list(quote(kmst(tiny)), paste0(
+      "`x` holds observations that differ but whose distance underflows to 0 (between ",
+      "observations 1 and 4; 2 and 4; 3 and 4): ", scale_up)),
+    # The square of 2^-538 rounds to 0, that of 2^-537 does not.
+    list(quote(kmst(c(0, 2^-538, 1))), paste0(
+      "`x` holds observations that differ but whose distance underflows to 0 (between ",
+      "observations 1 and 2): ", scale_up)),
+    list(quote(kmst(rbind(0, 5e-324, 1), distinct = TRUE)), paste0(
+      "`x` holds distinct rows that differ but whose distance underflows to 0 (between the ",
+      "rows 0 and 4.94065645841247e-324 (first at observations 1 and 2)): ", scale_up)),
+    # Overflow with distinct = TRUE: rows by their values and observations.
+    list(quote(kmst(far[c(3, 1, 4, 2), ], distinct = TRUE)), paste0(
+      "`x` is finite, but 5 of the 6 distances between its distinct rows overflow to Inf ",
+      "(between the rows (-1e+200, 5) and (0, 0) (first at observations 3 and 2); the rows ",
+      "(-1e+200, 5) and (2, 0) (first at observations 3 and 1); the rows (-1e+200, 5) and ",
+      "(1e+200, 0) (first at observations 3 and 4); ...): ", scale_down)),
+    list(quote(kmst(far[c(3, 1, 4, 2, 2), ], distinct = TRUE)), paste0(
+      "`x` is finite, but 5 of the 6 distances between its distinct rows overflow to Inf ",
+      "(between the rows (-1e+200, 5) and (0, 0) (first at observations 3 and 2); the rows ",
+      "(-1e+200, 5) and (2, 0) (first at observations 3 and 1); the rows (-1e+200, 5) and ",
+      "(1e+200, 0) (first at observations 3 and 4); ...): ", scale_down))
+  ))
+  e <- tryCatch(kmst(tiny, ties = "random"), error = identity)
+  expect_match(conditionMessage(e), "^`x` holds observations that differ but whose distance underflows to 0 \\(between observations [1-4] and [1-4][;)]")
+  expect_identical(conditionCall(e), quote(kmst(tiny, ties = "random")))
+  # Equal rows at distance 0, tiny or not, and squares that stay above 0 are
+  # no underflow.
+  expect_identical(weights(kmst(c(0, 2^-537, 1), ties = "fixed")), c(2^-537, 1))
+  expect_identical(weights(kmst(rbind(c(1e-300, 0), c(1e-300, 0), c(1, 0)), ties = "fixed")),
+                   c(0, 1))
+  expect_identical(attr(kmst(rbind(c(1e-300, 0), c(1e-300, 0), c(1, 0)), distinct = TRUE), "n"), 2L)
+})
+
+test_that("a build whose memory cannot be had is refused from the call, naming K, n and the bytes", {
+  # The bytes named are no more than a build takes: the heap's peak over
+  # kmst() and the others, from gc().
+  peak <- function(f) {
+    gc(reset = TRUE)
+    before <- gc()[2, 2]
+    f()
+    (gc()[2, 6] - before) * 2^20
+  }
+  n <- 1500L
+  x <- matrix(stats::runif(2 * n), n)
+  d <- dist_exact(x)
+  invisible(mst_edges(d))
+  xd <- matrix(sample(0:1, 12 * 2 * n, TRUE), ncol = 12)
+  K <- nrow(unique(xd))
+  expect_gte(peak(function() kmst(x, 2)), zTal:::build_bytes(n))
+  expect_gte(peak(function() kmst(xd, 2, distinct = TRUE)), zTal:::build_bytes(K))
+  expect_gte(peak(function() mst_edges(d, 2)), zTal:::build_bytes(n, dist = FALSE))
+  expect_gte(peak(function() mst_edges(d, 2, ties = "random")), zTal:::build_bytes(n))
+  # Under R's limit on vector memory, set low: refused before any distance
+  # is computed.
+  limit <- get0("mem.maxVSize", baseenv(), mode = "function")
+  skip_if(is.null(limit), "no mem.maxVSize() in this R")
+  old <- limit()
+  on.exit(limit(old))
+  limit(ceiling(gc()[2, 2] + 300))
+  big <- matrix(stats::runif(2 * 12000), ncol = 2)
+  e <- tryCatch(kmst(big, 2), error = identity)
+  expect_match(conditionMessage(e), "^`x` has n = 12000 observations: the dense build .* needs about ")
+  expect_identical(conditionCall(e), quote(kmst(big, 2)))
+  expect_s3_class(e, "zTal_memory")
+  coded <- matrix(sample(0:1, 12000 * 20, TRUE), ncol = 20)
+  K <- nrow(unique(coded))
+  e <- tryCatch(kmst(coded, distinct = TRUE), error = identity)
+  expect_match(conditionMessage(e), sprintf(paste0(
+    "^`x` has K = %d distinct rows among its n = 12000 observations: a graph over them needs ",
+    "about %s \\(12 K\\^2 bytes: their distances and the build's working memory\\), more than ",
+    "the [0-9]+ MB left below R's limit.*; round the values or keep fewer columns, so that ",
+    "fewer rows are distinct, or build = \"neighbours\" builds it from each row's nearest neighbours$"), K,
+    sub(".", "\\.", zTal:::format_bytes(zTal:::build_bytes(K)), fixed = TRUE)))
+  expect_identical(conditionCall(e), quote(kmst(coded, distinct = TRUE)))
+  expect_identical(class(e), c("zTal_memory", "zTal_error", "error", "condition"))
+  expect_identical(e$bytes, zTal:::build_bytes(K))
+  expect_lt(e$available, e$bytes)
+  limit(old)
+  # On Linux the machine's memory and swap bound every build: the example of
+  # 200,000 rows of 20 binary codes (K near 182,000) needs some 400 GB.
+  skip_if_not(file.exists("/proc/meminfo"))
+  skip_if(zTal:::memory_ceiling()$bytes > 3.5e11, "a machine of more than 350 GB")
+  set.seed(53)
+  codes <- matrix(sample(0:1, 4e6, TRUE), ncol = 20)
+  e <- tryCatch(kmst(codes, distinct = TRUE), error = identity)
+  expect_match(conditionMessage(e), paste0(
+    "^`x` has K = 18[0-9]{4} distinct rows among its n = 200000 observations: a graph over ",
+    "them needs about [34][0-9]{2}\\.[0-9] GB \\(12 K\\^2 bytes.*\\), more than the .* of memory ",
+    "and swap of this machine"))
+  expect_identical(conditionCall(e), quote(kmst(codes, distinct = TRUE)))
 })

@@ -251,3 +251,83 @@ test_that("a kmst graph is the routine's edge matrix with n, k, labels and class
   # No labels without them in the dist object.
   expect_null(attr(mst_edges(structure(c(d_arrests), Size = 50L, class = "dist")), "labels"))
 })
+
+# A plain-R oracle of a graph's recorded layers: each layer joins all n
+# vertices (a union-find over its edges), and, layer j being a minimum
+# spanning tree of the edges of layers j to k, its i-th shortest edge is no
+# longer than that of layer j + 1.
+layers_whole <- function(g) {
+  n <- attr(g, "n")
+  layer <- attr(g, "layer")
+  k <- attr(g, "k")
+  for (j in seq_len(k)) {
+    parent <- seq_len(n)
+    find <- function(v) {
+      while (parent[v] != v) v <- parent[v]
+      v
+    }
+    for (r in which(layer == j)) {
+      a <- find(g[r, 1])
+      b <- find(g[r, 2])
+      parent[max(a, b)] <- min(a, b)
+    }
+    if (length(unique(vapply(seq_len(n), find, 0L))) > 1L) return(FALSE)
+  }
+  w <- vapply(seq_len(k), function(j) sort(attr(g, "weight")[layer == j]), numeric(n - 1L))
+  all(w[, -k] <= w[, -1L])
+}
+
+test_that("a layer attribute that no longer gives the layers is refused, every swap of it", {
+  x <- c(3.1, 0.4, 2.2, 5.0, 1.7, 4.4, 0.9, 3.8, 2.9, 6.5)
+  g <- kmst(x, 3, layers = TRUE)
+  layer <- attr(g, "layer")
+  refused <- 0
+  for (i in seq_along(layer)) {
+    for (j in seq_along(layer)) {
+      if (i >= j || layer[i] == layer[j]) next
+      swapped <- g
+      attr(swapped, "layer") <- replace(layer, c(i, j), layer[c(j, i)])
+      e <- error_of(quote(as.hclust(swapped)))
+      if (layers_whole(swapped)) {
+        expect_null(e, info = paste(i, j))
+      } else {
+        expect_match(conditionMessage(e), "^`x` is a \"kmst\" graph whose attribute \"layer\" gives layer [0-9] edges",
+                     info = paste(i, j))
+        expect_identical(conditionCall(e), quote(as.hclust(swapped)))
+        refused <- refused + 1
+      }
+    }
+  }
+  expect_gt(refused, 100)
+  # The first two layers each whole, but in the wrong order.
+  one <- c(2L, 1L, 3L)[layer]
+  expect_identical(error_text(summary(with_attr(g, "layer", one))), paste0(
+    "`object` is a \"kmst\" graph whose attribute \"layer\" gives layer 1 edges that are no ",
+    "minimum spanning tree of the edges of layers 1 to 3: the i-th shortest edge of each layer ",
+    "is no longer than that of the next layer, but not so for layer 1; build it again from the ",
+    "data, e.g. mst_edges(d, k, layers = TRUE) or kmst(x, k, layers = TRUE), or use ",
+    "as.matrix(object) for the bare edge matrix"))
+  # Layers whose edges join all vertices at any n, from the validator's
+  # rounds: long paths in a random order of the vertices.
+  n <- 3000L
+  p <- sample.int(n)
+  e <- cbind(pmin(p[-1], p[-n]), pmax(p[-1], p[-n]))
+  expect_identical(zTal:::unspanned_layer(rbind(e, e), rep(1:2, each = n - 1L), n), NA_integer_)
+  cut <- e
+  cut[n %/% 2, ] <- e[1, ]
+  expect_identical(zTal:::unspanned_layer(rbind(e, cut), rep(1:2, each = n - 1L), n), 2L)
+})
+
+test_that("counts and vertex come together or not at all", {
+  gd <- kmst(c(1, 1, 2, 3, 5, 8, 8, 8), distinct = TRUE)
+  for (a in c("counts", "vertex")) {
+    other <- setdiff(c("counts", "vertex"), a)
+    lone <- with_attr(gd, other, NULL)
+    expect_identical(error_text(print(lone)), sprintf(paste0(
+      "`x` is a \"kmst\" graph with the attribute \"%s\" but without \"%s\" (%s), which a ",
+      "graph over distinct rows has beside it; build it again from the data, e.g. ",
+      "mst_edges(d, k, layers = TRUE) or kmst(x, k, layers = TRUE), or use as.matrix(x) for ",
+      "the bare edge matrix"), a, other,
+      c(counts = "the observations at each vertex", vertex = "the vertex of each observation")[[other]]))
+  }
+})

@@ -12,6 +12,11 @@ test_that("every refusal has class zTal_error, the class of its kind and the use
   h <- kmst(likert, 1, distinct = TRUE)
   answers <- rep(c("yes", "no"), 15)
   w <- as.matrix(d_arrests)
+  # Layers 1 and 2 in the wrong order; counts without vertex.
+  swapped <- g3
+  attr(swapped, "layer") <- c(2L, 1L, 3L)[attr(g3, "layer")]
+  counted <- h
+  attr(counted, "vertex") <- NULL
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   cases <- list(
@@ -66,7 +71,14 @@ test_that("every refusal has class zTal_error, the class of its kind and the use
     list(quote(as.data.frame(damaged)), "zTal_damaged_graph"),
     list(quote(t(damaged)), "zTal_damaged_graph"),
     list(quote(stats::as.hclust(damaged)), "zTal_damaged_graph"),
-    list(quote(stats::as.hclust(one_layer(g3, 2))), "zTal_bad_argument")
+    list(quote(stats::as.hclust(one_layer(g3, 2))), "zTal_bad_argument"),
+    list(quote(kmst(arrests, "SQRT")), "zTal_bad_argument"),
+    list(quote(kmst(arrests * 1e-300)), "zTal_overflow"),
+    list(quote(kmst(rbind(0, 5e-324, 1), distinct = TRUE)), "zTal_overflow"),
+    list(quote(kmst(c(-1e300, 0, 1e300, 2e300, 0), distinct = TRUE)), "zTal_overflow"),
+    list(quote(group_counts(h, replace(rep(1, 30), 2, NaN))), "zTal_bad_data"),
+    list(quote(print(swapped)), "zTal_damaged_graph"),
+    list(quote(summary(counted)), "zTal_damaged_graph")
   )
   if (requireNamespace("igraph", quietly = TRUE)) {
     cases <- c(cases, list(
@@ -77,7 +89,7 @@ test_that("every refusal has class zTal_error, the class of its kind and the use
     ))
   }
   kinds <- c("zTal_bad_argument", "zTal_bad_data", "zTal_damaged_graph", "zTal_layer_failure",
-             "zTal_overflow", "zTal_missing_package")
+             "zTal_overflow", "zTal_missing_package", "zTal_memory")
   for (cs in cases) {
     info <- deparse(cs[[1]])
     e <- tryCatch(eval(cs[[1]]), zTal_error = identity)

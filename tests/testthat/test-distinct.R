@@ -157,7 +157,7 @@ test_that("a layer failure names the distinct rows", {
                "k = 10 was asked for with n = 26 distinct rows")
 })
 
-test_that("group_counts() is table() of the vertices by the groups", {
+test_that("group_counts() is table() of the vertices by the groups present", {
   set.seed(13)
   x <- likert(90)
   g <- kmst(x, 2, distinct = TRUE)
@@ -173,7 +173,8 @@ test_that("group_counts() is table() of the vertices by the groups", {
   )
   for (name in names(groups)) {
     f <- groups[[name]]
-    ff <- if (is.factor(f)) f else factor(f)
+    # A level no observation has gives no column.
+    ff <- droplevels(if (is.factor(f)) f else factor(f))
     want <- unclass(table(factor(v, levels = seq_len(K)), ff))
     dimnames(want) <- list(NULL, levels(ff))
     storage.mode(want) <- "integer"
@@ -318,10 +319,13 @@ test_that("the default on tied data says so, once; ties given or distinct values
       fun <- if (case$build == "kmst") "kmst" else "mst_edges"
       expect_match(conditionMessage(m), sprintf("^%s\\(\\): [0-9]+ of the graph's 118 edges share", fun),
                    info = what)
+      expect_match(conditionMessage(m), "the order of the rows may have settled", fixed = TRUE,
+                   info = what)
       expect_match(conditionMessage(m), "ties = \"random\" for a test on the observations",
                    fixed = TRUE, info = what)
       expect_match(conditionMessage(m), if (fun == "kmst") "distinct = TRUE for data" else
-        "kmst(x, k, distinct = TRUE) from the observations", fixed = TRUE, info = what)
+        "kmst(x, k, distinct = TRUE) on the observations x of these Euclidean distances",
+        fixed = TRUE, info = what)
       expect_match(conditionMessage(m), "ties = \"fixed\" to keep the order's choice",
                    fixed = TRUE, info = what)
       expect_identical(conditionCall(m)[[1]], as.name(fun))
@@ -337,4 +341,179 @@ test_that("the default on tied data says so, once; ties given or distinct values
   expect_silent(withCallingHandlers(
     recorded_plot(plot(kmst(tied, 2, ties = "fixed"), tied, d = dist_exact(tied))),
     zTal_coinciding_message = function(m) invokeRestart("muffleMessage")))
+})
+
+test_that("the ties message offers only the choices of the call", {
+  set.seed(37)
+  x <- likert(60)
+  message_of <- function(expr) {
+    got <- NULL
+    withCallingHandlers(expr, zTal_ties_message = function(m) {
+      got <<- conditionMessage(m)
+      invokeRestart("muffleMessage")
+    })
+    got
+  }
+  # What each call can do: distinct = TRUE belongs to kmst(), and to
+  # mst_edges() only through the observations of Euclidean distances.
+  cases <- list(
+    list(quote(kmst(x, 2)), "distinct = TRUE for data with repeated rows"),
+    list(quote(mst_edges(dist_exact(x), 2)), "kmst(x, k, distinct = TRUE) on the observations x"),
+    list(quote(mst_edges(stats::dist(x, "manhattan"), 2)), NULL),
+    list(quote(mst_edges(structure(c(dist_exact(x)), Size = 60L, class = "dist"), 2)), NULL)
+  )
+  for (cs in cases) {
+    text <- message_of(eval(cs[[1]]))
+    info <- deparse(cs[[1]])
+    expect_match(text, "may have settled which of the equal edges were taken", fixed = TRUE,
+                 info = info)
+    expect_match(text, "Choose: ties = \"random\" for a test on the observations, ",
+                 fixed = TRUE, info = info)
+    expect_match(text, "ties = \"fixed\" to keep the order's choice without this message.",
+                 fixed = TRUE, info = info)
+    if (is.null(cs[[2]])) {
+      expect_false(grepl("distinct", text), info = info)
+    } else {
+      expect_match(text, cs[[2]], fixed = TRUE, info = info)
+    }
+  }
+})
+
+# For one coordinate and k = 1 the message is given exactly when the graph's
+# lengths tie and another tree is as short: the plain-R oracle looks for a
+# pair off the tree as long as the longest edge of the tree between them.
+test_that("one coordinate: no ties message where the tree is the only minimum one", {
+  only_tree_oracle <- function(v, g) {
+    n <- length(v)
+    d <- as.matrix(stats::dist(v))
+    e <- as.matrix(g)
+    longest <- matrix(-Inf, n, n)
+    for (s in seq_len(n)) {
+      # The longest edge on the tree path from s to every vertex.
+      seen <- s
+      longest[s, s] <- 0
+      while (length(seen) < n) {
+        for (r in seq_len(nrow(e))) {
+          a <- e[r, 1]
+          b <- e[r, 2]
+          if ((a %in% seen) != (b %in% seen)) {
+            from <- if (a %in% seen) a else b
+            to <- a + b - from
+            longest[s, to] <- max(longest[s, from], d[a, b])
+            seen <- c(seen, to)
+          }
+        }
+      }
+    }
+    off <- d == longest & row(d) != col(d)
+    off[e] <- FALSE
+    off[e[, 2:1]] <- FALSE
+    !any(off)
+  }
+  set.seed(41)
+  given <- 0
+  fixed <- list(c(0, 1, 2), c(0, 1, 1, 2), c(0, 1, 2, 3, 3.5), c(0, 1e-20, 1, 2))
+  for (r in 1:150) {
+    v <- if (r <= length(fixed)) fixed[[r]] else {
+      round(stats::rnorm(sample(3:9, 1)) * sample(c(1, 3), 1)) / sample(c(1, 2, 4), 1)
+    }
+    got <- FALSE
+    g <- withCallingHandlers(kmst(v), zTal_ties_message = function(m) {
+      got <<- TRUE
+      invokeRestart("muffleMessage")
+    })
+    tied <- anyDuplicated(weights(g)) > 0
+    expect_identical(got, tied && !only_tree_oracle(v, g), info = deparse(v))
+    given <- given + got
+  }
+  # Both kinds were met.
+  expect_gt(given, 10)
+  expect_lt(given, 140)
+  # The same graph for every order of the values when the message is not given.
+  for (v in list(c(0, 1, 2), c(0, 1, 2, 3, 3.5), c(5, 1, 3, 7, 9, 11))) {
+    expect_silent(g <- kmst(v))
+    for (r in 1:5) {
+      p <- sample.int(length(v))
+      gp <- kmst(v[p], ties = "fixed")
+      expect_identical(edge_set(cbind(p[gp[, 1]], p[gp[, 2]])), edge_set(g))
+    }
+  }
+  # Two coordinates or two layers: the cheap sign stands.
+  expect_message(kmst(cbind(c(0, 1, 2), 0)), class = "zTal_ties_message")
+  expect_message(kmst(c(0, 1, 2, 3, 4, 5), 2), class = "zTal_ties_message")
+})
+
+test_that("k = \"sqrt\" takes floor(sqrt(N)) over the vertices the graph has", {
+  set.seed(43)
+  x <- likert(150)
+  K <- nrow(unique(x))
+  sqrt_builds <- list(
+    list(quote(kmst(x, "sqrt", ties = "fixed")), quote(kmst(x, 12L, ties = "fixed")), 12L),
+    list(quote(mst_edges(dist_exact(x), "sqrt", ties = "fixed")),
+         quote(mst_edges(dist_exact(x), 12L, ties = "fixed")), 12L),
+    list(quote(kmst(x, "sqrt", layers = TRUE, distinct = TRUE)),
+         quote(kmst(x, floor(sqrt(K)), layers = TRUE, distinct = TRUE)), as.integer(floor(sqrt(K)))),
+    list(quote(kmst(c(1, 2, 4, 8, 16), "sqrt")), quote(kmst(c(1, 2, 4, 8, 16), 2)), 2L)
+  )
+  for (cs in sqrt_builds) {
+    g <- eval(cs[[1]])
+    expect_identical(g, eval(cs[[2]]), info = deparse(cs[[1]]))
+    expect_identical(attr(g, "k"), cs[[3]], info = deparse(cs[[1]]))
+    expect_identical(capture.output(print(g))[1],
+                     sprintf("k-MST graph: %d vertices, k = %d layers, %d edges", attr(g, "n"),
+                             cs[[3]], nrow(g)), info = deparse(cs[[1]]))
+  }
+  expect_refusals(list(
+    list(quote(kmst(x, "SQRT")), paste0(
+      "`k` must be a single whole number from 1 to 75 (floor(n/2) for n = 150), or \"sqrt\" ",
+      "for floor(sqrt(n)) = 12, not \"SQRT\"")),
+    list(quote(mst_edges(dist_exact(x), c("sqrt", "sqrt"))), paste0(
+      "`k` must be a single whole number from 1 to 75 (floor(n/2) for n = 150), or \"sqrt\" ",
+      "for floor(sqrt(n)) = 12, not c(\"sqrt\", \"sqrt\")"))))
+})
+
+test_that("group_counts() drops groups no observation is in and refuses NaN and Inf as NA", {
+  set.seed(47)
+  x <- likert(40)
+  g <- kmst(x, 2, distinct = TRUE)
+  s <- factor(rep(c("a", "b"), 20), levels = c("a", "b", "none"))
+  counts <- group_counts(g, s)
+  expect_identical(colnames(counts), c("a", "b"))
+  expect_identical(colSums(counts), c(a = 20, b = 20))
+  skip_if_not_installed("gTests")
+  expect_type(gTests::g.tests_discrete(as.matrix(g), counts), "list")
+  nan <- rep(1, 40)
+  nan[c(3, 9)] <- c(NaN, Inf)
+  expect_refusals(list(
+    list(quote(group_counts(g, nan)), paste0(
+      "`groups` must give every observation a group, but observation(s) 3, 9 have NaN or Inf, ",
+      "which name no group; give them a group, or drop them from x and groups before ",
+      "building the graph")),
+    list(quote(group_counts(g, replace(nan, 9, -Inf))), paste0(
+      "`groups` must give every observation a group, but observation(s) 3, 9 have NaN or Inf, ",
+      "which name no group; give them a group, or drop them from x and groups before ",
+      "building the graph"))))
+})
+
+test_that("observation_graph() keeps what the graph records, such as the one layer it holds", {
+  y <- c(3.1, 0.4, 2.2, 5.0, 1.7, 4.4, 0.9, 3.8, 2.9, 6.5)
+  gd <- kmst(y, 3, layers = TRUE, distinct = TRUE)
+  for (part in list(gd, first_layers(gd, 2), one_layer(gd, 1), one_layer(gd, 2),
+                    one_layer(gd, 3), kmst(y, 2, distinct = TRUE, ties = "random"))) {
+    og <- observation_graph(part)
+    expect_setequal(names(attributes(og)), names(attributes(part)))
+    for (a in c("n", "k", "ties", "method", "from_layer")) {
+      expect_identical(attr(og, a), attr(part, a), info = a)
+    }
+  }
+  # A later layer alone stays one: no single-linkage dendrogram from it,
+  # whose heights would not be those of hclust().
+  og2 <- observation_graph(one_layer(gd, 2))
+  expect_identical(capture.output(print(og2))[5],
+                   "layers:      layer 2 of a k-MST graph alone (a spanning tree, not the minimum one)")
+  expect_refusals(list(list(quote(as.hclust(og2)), paste0(
+    "`x` is layer 2 of a k-MST graph alone, a spanning tree but not the minimum one, so it ",
+    "gives no single-linkage dendrogram; use the first layer, first_layers(g, 1)"))))
+  expect_equal(as.hclust(observation_graph(one_layer(gd, 1)))$height,
+               stats::hclust(stats::dist(y), "single")$height)
 })

@@ -18,7 +18,8 @@ test_that("kmst() is the two-step graph in one step, labels from the row names",
     list(quote(kmst(x[1, , drop = FALSE])),
          "`x` must hold at least 2 observations (rows) to join, not 1"),
     list(quote(kmst(x, 26)), paste0(
-      "`k` must be a single whole number from 1 to 25 (floor(n/2) for n = 50), not 26")),
+      "`k` must be a single whole number from 1 to 25 (floor(n/2) for n = 50), or \"sqrt\" ",
+      "for floor(sqrt(n)) = 7, not 26")),
     list(quote(kmst(x, ties = "rand0m")), paste0(
       "`ties` must be \"fixed\" (equal distances settled by the vertex order) or ",
       "\"random\" (settled at random), not \"rand0m\"")),

@@ -51,3 +51,18 @@ test_that("print() and summary() give the lengths and say when they tie", {
   expect_identical(s$total_length, sum(weights(g3)))
   expect_true(any(grepl("^Ties:", capture.output(summary(g)))))
 })
+
+test_that("the hint on layers not recorded names the call that records them", {
+  x <- arrests[1:20, ]
+  hints <- list(
+    list(kmst(x, 2), "kmst(x, k, layers = TRUE) or mst_edges(d, k, layers = TRUE)"),
+    list(mst_edges(stats::dist(x, "manhattan"), 2), "mst_edges(d, k, layers = TRUE)"),
+    list(kmst(round(x), 2, distinct = TRUE), "kmst(x, k, layers = TRUE, distinct = TRUE)"))
+  for (h in hints) {
+    out <- suppressMessages(capture.output(print(h[[1]])))
+    expect_true(sprintf("layers:      not recorded (%s records them)", h[[2]]) %in% out,
+                info = h[[2]])
+    expect_true(sprintf("Layers not recorded (%s records them)", h[[2]]) %in%
+                  capture.output(print(summary(h[[1]]))), info = h[[2]])
+  }
+})
