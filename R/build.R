@@ -128,7 +128,15 @@ kmst_of_rows <- function(rows, n, k, layers, ties, labels, call, what = "observa
     fallback_message(grown$cost, call)
     return(g)
   }
-  dense_memory_check(n, what, call)
+  if (what == "observations") {
+    # Over distinct rows distinct_kmst() has looked already.
+    check_build_memory(build_bytes(n), sprintf(
+      "`x` has n = %d observations: the dense build (build = \"dense\")", n),
+      "12 n^2 bytes: the distances and the build's working memory", paste0(
+        "build = \"neighbours\" builds the graph from each observation's nearest ",
+        "neighbours in memory of the order of n knn (the same graph where the distances ",
+        "are distinct)"), call)
+  }
   grown <- grow_kmst(function() row_distances(take(rows, "x"), perm), TRUE, n, k, layers, perm,
                      function(v) overflowed_distances(v, n, perm, call, naming), call, what)
   new_kmst(grown, n, k, labels, ties, "euclidean")

@@ -563,36 +563,3 @@ big_number <- function(v) format(v, big.mark = ",", scientific = FALSE, trim = T
 # A share as a percentage with three significant digits, without exponent.
 percent <- function(share) trimws(formatC(100 * share, digits = 3, format = "fg"))
 
-# The memory of the dense build of kmst() for n vertices: the n(n-1)/2
-# distances (8 bytes each) and the routine's working matrix and edge mask
-# (9 n^2 bytes), about 13 n^2 bytes.
-dense_bytes <- function(n) 8 * (n * (n - 1) / 2) + 9 * as.double(n)^2
-
-# The memory this session can still take, in bytes, where the system says
-# (NA elsewhere): the system's available memory, within R's own limit.
-available_memory <- function() {
-  avail <- NA_real_
-  info <- tryCatch(suppressWarnings(readLines("/proc/meminfo")), error = function(e) NULL)
-  line <- grep("^MemAvailable:", info, value = TRUE)
-  if (length(line)) avail <- as.numeric(gsub("[^0-9]", "", line[1L])) * 1024
-  limit <- tryCatch(mem.maxVSize(), error = function(e) Inf) * 1024^2
-  if (is.finite(limit)) {
-    free <- limit - sum(gc()[, 2L]) * 1024^2
-    avail <- if (is.na(avail)) free else min(avail, free)
-  }
-  avail
-}
-
-# Refuses a dense build of n vertices (`what`) that cannot get its memory,
-# before any is taken.
-dense_memory_check <- function(n, what, call, avail = available_memory()) {
-  need <- dense_bytes(n)
-  if (is.na(avail) || need <= avail) return(invisible())
-  gb <- function(b) format(signif(b / 1e9, 3), big.mark = ",", scientific = FALSE)
-  refuse(sprintf(paste0(
-    "`x` has n = %d %s: the dense build (build = \"dense\") needs about %s GB for the ",
-    "n(n-1)/2 distances and its working matrix (13 n^2 bytes), but about %s GB are ",
-    "available; build = \"neighbours\" builds the graph from each observation's nearest ",
-    "neighbours in memory of the order of n knn (the same graph where the distances are ",
-    "distinct)"), n, what, gb(need), gb(avail)), call, class = "zTal_memory")
-}

@@ -67,7 +67,7 @@ order of \sQuote{Large n} (recorded as \code{"ordered"}).}
 \code{x} instead of its observations; see \sQuote{Distinct rows}.}
 \item{build}{how \code{kmst()} finds the layers: \code{"dense"} (the
 default) from all \eqn{n(n-1)/2}{n(n-1)/2} distances, in about
-\eqn{13 n^2}{13 n^2} bytes; \code{"neighbours"} from each observation's
+\eqn{12 n^2}{12 n^2} bytes; \code{"neighbours"} from each observation's
 nearest neighbours, in memory of the order of \eqn{n}{n} times
 \code{knn}, for large \eqn{n}; see \sQuote{Large n}.}
 \item{knn}{with \code{build = "neighbours"}: the number of nearest
@@ -275,10 +275,10 @@ tests that take a graph over the observations.
 }
 \section{Large n}{
 The dense build holds all \eqn{n(n-1)/2}{n(n-1)/2} distances and a working
-matrix: about \eqn{13 n^2}{13 n^2} bytes, 130 GB at
-\eqn{n = 10^5}{n = 100,000}. When the memory that the system reports as
-available is smaller, \code{kmst()} refuses at once, naming \eqn{n}{n}, the
-bytes needed and \code{build = "neighbours"}.
+matrix: about \eqn{12 n^2}{12 n^2} bytes, 120 GB at
+\eqn{n = 10^5}{n = 100,000}. When that passes the memory the build can
+have (see Memory under \sQuote{Details}), \code{kmst()} refuses at once, naming
+\eqn{n}{n}, the bytes needed and \code{build = "neighbours"}.
 
 \code{kmst(x, k, build = "neighbours")} finds the same layers from each
 observation's \code{knn} nearest neighbours, in memory of the order of

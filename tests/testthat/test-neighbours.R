@@ -174,14 +174,16 @@ test_that("refusals of build and knn name the argument and come from the call", 
 
 test_that("the dense build refuses what it cannot allocate, naming the neighbours build", {
   n <- 1e6
-  avail <- zTal:::available_memory()
-  skip_if(is.na(avail) || avail > 13 * n^2, "this machine has the memory of the dense build")
+  ceiling <- zTal:::memory_ceiling()
+  skip_if(is.null(ceiling) || ceiling$bytes > zTal:::build_bytes(n),
+          "this machine has the memory of the dense build, or does not say")
   x <- seq_len(n) / n
   err <- tryCatch(kmst(x, 1), error = identity)
   expect_identical(conditionCall(err), quote(kmst(x, 1)))
+  expect_s3_class(err, "zTal_memory")
   expect_match(conditionMessage(err), paste0(
     "^`x` has n = 1000000 observations: the dense build \\(build = \"dense\"\\) needs about ",
-    "13,000 GB .*build = \"neighbours\" builds the graph"))
+    "12.0 TB .*build = \"neighbours\" builds the graph"))
 })
 
 test_that("fallback scans are counted, printed, and a large share says so once", {
@@ -234,7 +236,7 @@ test_that("memory grows with n knn, not with n^2", {
     deparse(dirname(find.package("zTal"))), n, n)
   peak <- as.numeric(system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(code)),
                              stdout = TRUE))
-  # The dense build takes 13 n^2 bytes (468 MB here).  The neighbours build
+  # The dense build takes 12 n^2 bytes (432 MB here).  The neighbours build
   # holds some 12 n knn bytes of neighbours and candidates and tiles of
   # about 1 MB; the peak is mostly the garbage R lets gather between its
   # collections (about 60 MB here, the same at n = 2000 and n = 16000).
