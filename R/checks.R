@@ -252,20 +252,27 @@ check_graph <- function(edges, n, least_n = 1L, fun = "neighbours",
   list(edges = edges, n = as.integer(n))
 }
 
+# `x` as one of `choices`: the first when `x` is left at its default (all of
+# them), a unique abbreviation as match.arg() takes it, NA when it matches
+# none.
+match_choice <- function(x, choices) {
+  if (identical(x, choices)) return(choices[1L])
+  hit <- if (is.character(x) && length(x) == 1L && !is.na(x) && nzchar(x)) {
+    pmatch(x, choices)
+  } else NA_integer_
+  choices[hit]
+}
+
 # `ties` as "fixed" or "random"; a unique abbreviation is taken, as by
 # match.arg().
 check_ties <- function(ties, call) {
-  choices <- c("fixed", "random")
-  if (identical(ties, choices)) return("fixed")
-  hit <- if (is.character(ties) && length(ties) == 1L && !is.na(ties) && nzchar(ties)) {
-    pmatch(ties, choices)
-  } else NA_integer_
-  if (is.na(hit)) {
+  got <- match_choice(ties, c("fixed", "random"))
+  if (is.na(got)) {
     refuse(sprintf(paste0(
       "`ties` must be \"fixed\" (equal distances settled by the vertex order) or ",
       "\"random\" (settled at random), not %s"), describe(ties)), call = call)
   }
-  choices[hit]
+  got
 }
 
 # A "kmst" graph argument, whole as far as the caller `needs` it (see

@@ -27,18 +27,14 @@ default_knn <- function(k) max(15L, 3L * k)
 
 # `build` as "dense" or "neighbours"; a unique abbreviation is taken.
 check_build <- function(build, call) {
-  choices <- c("dense", "neighbours")
-  if (identical(build, choices)) return("dense")
-  hit <- if (is.character(build) && length(build) == 1L && !is.na(build) && nzchar(build)) {
-    pmatch(build, choices)
-  } else NA_integer_
-  if (is.na(hit)) {
+  got <- match_choice(build, c("dense", "neighbours"))
+  if (is.na(got)) {
     refuse(sprintf(paste0(
       "`build` must be \"dense\" (from all n(n-1)/2 distances) or \"neighbours\" (from ",
       "each observation's nearest neighbours, in O(n knn) memory), not %s"),
       describe(build)), call)
   }
-  choices[hit]
+  got
 }
 
 # `knn` (NULL for the default) after `k` and `build` are checked.

@@ -32,17 +32,13 @@ graph_ranks <- function(g, by = c("layer", "length"), sparse = FALSE) {
 # `by` as "layer" or "length"; a unique abbreviation is taken, as by
 # match.arg().
 check_rank_by <- function(by, call) {
-  choices <- c("layer", "length")
-  if (identical(by, choices)) return("layer")
-  hit <- if (is.character(by) && length(by) == 1L && !is.na(by) && nzchar(by)) {
-    pmatch(by, choices)
-  } else NA_integer_
-  if (is.na(hit)) {
+  got <- match_choice(by, c("layer", "length"))
+  if (is.na(got)) {
     refuse(sprintf(paste0(
       "`by` must be \"layer\" (k + 1 - the layer of each edge) or \"length\" ",
       "(the rank of each edge's length, the shortest highest), not %s"), describe(by)), call)
   }
-  choices[hit]
+  got
 }
 
 # k + 1 - the layer of each edge: k for the tree, 1 for the last layer.
