@@ -84,7 +84,8 @@ distinct_kmst <- function(x, k, layers, ties, call, build = "dense", knn = NULL)
   if (build == "dense") {
     check_build_memory(build_bytes(K), sprintf(paste0(
       "`x` has K = %d distinct rows among its n = %d observations: a graph over them"), K, n),
-      "12 K^2 bytes: their distances and the build's working memory", paste0(
+      "8 K^2 bytes: their distances and the build's working memory; 12 K^2 where many distances tie",
+      paste0(
         "round the values or keep fewer columns, so that fewer rows are distinct, or ",
         "build = \"neighbours\" builds it from each row's nearest neighbours"), call)
   }
@@ -132,7 +133,8 @@ kmst_of_rows <- function(rows, n, k, layers, ties, labels, call, what = "observa
     # Over distinct rows distinct_kmst() has looked already.
     check_build_memory(build_bytes(n), sprintf(
       "`x` has n = %d observations: the dense build (build = \"dense\")", n),
-      "12 n^2 bytes: the distances and the build's working memory", paste0(
+      "8 n^2 bytes: the distances and the build's working memory; 12 n^2 where many distances tie",
+      paste0(
         "build = \"neighbours\" builds the graph from each observation's nearest ",
         "neighbours in memory of the order of n knn (the same graph where the distances ",
         "are distinct)"), call)
@@ -213,7 +215,7 @@ grow_kmst <- function(distances, fresh, n, k, layers, perm, diagnose, call,
       weight[[j]] <- w
       if (j < k) {
         v[at] <- closed_weight
-        # The build's 8 n^2 bytes of scratch are garbage now; collected
+        # The build's 4 n^2 bytes of scratch are garbage now; collected
         # here, the next build reuses the memory instead of adding to it.
         gc(full = FALSE)
       }
@@ -308,12 +310,15 @@ layer_failure <- function(k, n, what, largest, call) {
 
 # The memory of a build over K vertices: its distances (4 K (K - 1) bytes:
 # K (K - 1) / 2 doubles) and the routine's working memory (a K by K matrix
-# of doubles, 8 K^2 bytes), each written in full, so that all of it is in
-# use at once: about 12 K^2 bytes.  `dist` FALSE for the working memory
-# alone, the distances being there already.
+# of the distances' four-byte codes, 4 K^2 bytes), each written in full, so
+# that all of it is in use at once: about 8 K^2 bytes.  `dist` FALSE for the
+# working memory alone, the distances being there already.  Distances that
+# tie too often for the codes (see ?mst_edges) take a matrix of doubles
+# instead, 4 K^2 bytes more, which the routine asks R for after the codes'
+# are given back: a build that cannot have them meets R's own refusal.
 build_bytes <- function(K, dist = TRUE) {
   K <- as.double(K)
-  8 * K^2 + if (dist) 4 * K * (K - 1) else 0
+  4 * K^2 + if (dist) 4 * K * (K - 1) else 0
 }
 
 # The most memory that a build can have, in bytes, and what sets it (a
@@ -360,12 +365,16 @@ format_bytes <- function(b) {
 
 # Refuses, before the build, a build that needs `bytes` when they pass the
 # memory the build can have: `what` says what needs them, `formula` how
-# many, and `mend` how to need less.  Builds under 1 GB are not looked at.
+# many, and `mend` how to need less.  `bytes` is what the build takes at the
+# least (its working matrix of codes, build_bytes()); distances that tie too
+# often for the codes take 4 n^2 more, which the routine learns only as it
+# starts, so that only the least is sure.  Builds under 1 GB are not looked
+# at.
 check_build_memory <- function(bytes, what, formula, mend, call) {
   if (bytes < 2^30) return(invisible())
   ceiling <- memory_ceiling()
   if (is.null(ceiling) || bytes <= ceiling$bytes) return(invisible())
-  refuse(sprintf("%s needs about %s (%s), more than %s; %s", what, format_bytes(bytes),
+  refuse(sprintf("%s needs at least %s (%s), more than %s; %s", what, format_bytes(bytes),
                  formula, ceiling$what, mend), call, class = "zTal_memory",
          bytes = bytes, available = ceiling$bytes)
 }

@@ -62,8 +62,8 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   check_build_memory(build_bytes(n, dist = copy), sprintf(
     "`d` holds the distances of n = %d observations: a graph over them", n),
     if (copy) {
-      "12 n^2 bytes besides d: a copy of d and the build's working memory"
-    } else "8 n^2 bytes besides d: the build's working memory",
+      "8 n^2 bytes besides d: a copy of d and the build's working memory; 12 n^2 where many distances tie"
+    } else "4 n^2 bytes besides d: the build's working memory; 8 n^2 where many distances tie",
     "build on a sample of the observations", call)
   g <- kmst_of_dist(d, n, k, layers, ties, call)
   if (!quiet) tied_order_message(g, "mst_edges", call)

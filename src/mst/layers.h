@@ -9,14 +9,37 @@
 #include <emmintrin.h>
 #endif
 
-// Grows k edge-disjoint minimum spanning tree layers over the n-by-n
-// column-major working matrix `w` (finite off the diagonal, +Inf on it; the
-// weight between tree vertex u and candidate v is w[v + u*n]).  Each finished
-// layer's edges are closed with +Inf in both orientations of `w`, which is
-// then the only record of them: off the diagonal, w holds +Inf exactly on
-// the edges of the k layers (mst_closed).  Returns only when all k layers are
-// complete; otherwise raises the layer failure error.
-void mst_build_layers(int n, int k, double *w);
+#include <Rinternals.h>  // R_xlen_t
+
+#include "codes.h"
+
+// The fills of a routine's working matrix from its input x of n vertices:
+// of the weights' codes (codes.h), and of the weights themselves, each n by
+// n, column-major, with +Inf on the diagonal and the weight between tree
+// vertex u and candidate v at (v, u); each raises the routine's non-finite
+// error where the input holds a value that is not finite.
+typedef void (*mst_fill_codes)(const double *x, R_xlen_t n, float *c);
+typedef void (*mst_fill_doubles)(const double *x, R_xlen_t n, double *w);
+
+// Where the layers' edges are closed with +Inf after mst_build_layers_of():
+// the matrix of codes or that of doubles, the other NULL.  Off the diagonal
+// it holds +Inf exactly on the edges of the k layers (mst_closed_code,
+// mst_closed).
+struct mst_layers {
+  const float *codes;
+  const double *w;
+};
+
+// Grows k edge-disjoint minimum spanning tree layers over the n vertices of
+// the routine's input `src` (layers.cpp), over the working matrix of the
+// weights' codes where the codes suit the input, otherwise over one of the
+// weights themselves: the same trees.  The matrix is the call's scratch
+// (R_alloc), filled by `fill_codes` or `fill_doubles`; where a build over
+// codes hands over to doubles, the codes' memory is given back to R first.
+// Returns only when all k layers are complete; otherwise raises the layer
+// failure error.  Polls for an interrupt once at the start of each layer.
+mst_layers mst_build_layers_of(int n, int k, const mst_exact_source &src,
+                               mst_fill_codes fill_codes, mst_fill_doubles fill_doubles);
 
 // True where the working matrix holds +Inf: on its diagonal and on the
 // layers' edges after the build.  Tested on the bits, so that no compiler

@@ -2,6 +2,7 @@
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
 
+#include "codes.h"
 #include "finite.h"
 #include "fresh_blocks.h"
 #include "layers.h"
@@ -53,6 +54,71 @@ void fill_from_dist(const double *pd, R_xlen_t n, double *w) {
   }
 }
 
+// The code matrix (codes.h) from the dist vector, strip by strip of columns
+// as fill_from_dist: each column's values below the diagonal coded from the
+// dist vector once, in its order, and tested; the rows above the strip
+// transposed from the columns of codes already written, which hold them.
+// Raises the non-finite error at the first column of the dist vector that
+// holds a value that is not finite.
+void fill_codes_from_dist(const double *pd, R_xlen_t n, float *c) {
+  for (R_xlen_t c0 = 0; c0 < n; c0 += kStrip) {
+    const R_xlen_t c1 = c0 + kStrip < n ? c0 + kStrip : n;
+    // Rows above the strip: c(r, j) = c(j, r) for r < c0, a run of c1 - c0
+    // codes of column r, rows c0 .. c1-1.
+    for (R_xlen_t r0 = 0; r0 < c0; r0 += kStrip) {
+      const R_xlen_t r1 = r0 + kStrip < c0 ? r0 + kStrip : c0;
+      const float *run[kStrip];
+      for (R_xlen_t r = r0; r < r1; ++r) run[r - r0] = c + c0 + r * n;
+      mst_transpose_code_tile(run, r1 - r0, c1 - c0, c + r0 + c0 * n, n);
+    }
+    for (R_xlen_t j = c0; j < c1; ++j) {
+      float *col = c + j * n;
+      col[j] = (float)R_PosInf;
+      if (!mst_code_run(col + j + 1, pd + dist_column(j, n), n - j - 1))
+        Rf_error(ZTAL_MSG_MST_NONFIN);
+      for (R_xlen_t r = j + 1; r < c1; ++r) c[j + r * n] = col[r];
+    }
+  }
+}
+
+// The edge matrix of the k layers from the working matrix `w` (codes or
+// doubles) where they are closed: column j of the strict upper triangle,
+// rows 0 .. j-1, in order, a group at a time; a group without +Inf (no
+// edge) is passed over at once.  The layers are edge-disjoint spanning
+// trees: k(n-1) edges, each closed once in the strict upper triangle, where
+// every other value is finite; m of them are written to po.
+inline bool closed(float c) { return mst_closed_code(c); }
+inline bool closed(double w) { return mst_closed(w); }
+inline bool any_closed(const float *c) { return mst_any_closed16(c); }
+inline bool any_closed(const double *w) { return mst_any_closed8(w); }
+
+template <class T>
+void edges_of_layers(const T *w, R_xlen_t N, R_xlen_t m, int *po) {
+  const R_xlen_t group = 64 / sizeof(T);
+  R_xlen_t t = 0;
+  for (R_xlen_t j = 1; j < N; ++j) {
+    const T *col = w + j * N;
+    R_xlen_t i = 0;
+    for (; i + group <= j; i += group) {
+      if (!any_closed(col + i)) continue;
+      for (R_xlen_t b = i; b < i + group; ++b) {
+        if (closed(col[b]) && t < m) {
+          po[t] = (int)b + 1;
+          po[m + t] = (int)j + 1;
+          ++t;
+        }
+      }
+    }
+    for (; i < j; ++i) {
+      if (closed(col[i]) && t < m) {
+        po[t] = (int)i + 1;
+        po[m + t] = (int)j + 1;
+        ++t;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // ztal_mst_exact(dist, n, k): the k(n-1) edges of k edge-disjoint MST layers
@@ -75,45 +141,21 @@ extern "C" attribute_visible SEXP ztal_mst_exact(SEXP dist, SEXP n_, SEXP k_) {
   }
 
   const R_xlen_t N = n;
-  double *w = (double *)mst_scratch(N * N, sizeof(double));
+  const mst_exact_source src = {REAL_RO(dist), N, true};
 
-  fill_from_dist(REAL_RO(dist), N, w);
+  // The layers, over the weights' codes (4 n^2 bytes) where they suit the
+  // input, otherwise over the weights (8 n^2 bytes).
+  const mst_layers built = mst_build_layers_of(n, k, src, fill_codes_from_dist, fill_from_dist);
 
-  mst_build_layers(n, k, w);
-
-  // The layers are edge-disjoint spanning trees: k(n-1) edges, each closed
-  // with +Inf once in the working matrix's strict upper triangle, where
-  // every other value is finite.
   const R_xlen_t m = (R_xlen_t)k * (N - 1);
   if (m > 2147483647) Rf_error(ZTAL_MSG_MST_EDGES);
 
   SEXP out = PROTECT(Rf_allocMatrix(INTSXP, (int)m, 2));
   ++nprot;
-  int *po = INTEGER(out);
-  // Column j of the upper triangle, rows 0 .. j-1, in order, eight values
-  // at a time: a group without +Inf (no edge) is passed over at once.
-  R_xlen_t t = 0;
-  for (R_xlen_t j = 1; j < N; ++j) {
-    const double *col = w + j * N;
-    R_xlen_t i = 0;
-    for (; i + 8 <= j; i += 8) {
-      if (!mst_any_closed8(col + i)) continue;
-      for (R_xlen_t b = i; b < i + 8; ++b) {
-        if (mst_closed(col[b]) && t < m) {
-          po[t] = (int)b + 1;
-          po[m + t] = (int)j + 1;
-          ++t;
-        }
-      }
-    }
-    for (; i < j; ++i) {
-      if (mst_closed(col[i]) && t < m) {
-        po[t] = (int)i + 1;
-        po[m + t] = (int)j + 1;
-        ++t;
-      }
-    }
-  }
+  if (built.codes != NULL)
+    edges_of_layers(built.codes, N, m, INTEGER(out));
+  else
+    edges_of_layers(built.w, N, m, INTEGER(out));
 
   UNPROTECT(nprot);
   return out;

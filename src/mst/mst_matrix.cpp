@@ -2,6 +2,7 @@
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
 
+#include "codes.h"
 #include "finite.h"
 #include "fresh_blocks.h"
 #include "layers.h"
@@ -37,6 +38,30 @@ void fill_transposed(const double *pd, R_xlen_t n, double *w) {
   }
 }
 
+// The code matrix (codes.h) as the transpose of dmat's codes, strip by
+// strip of kStrip rows of dmat as fill_transposed: each tile of dmat coded
+// run by run (a column's rows of the strip) into `tile`, then transposed into
+// place.  Every value is tested; the non-finite error is raised at the first
+// strip of rows that holds a value that is not finite.
+void fill_codes_transposed(const double *pd, R_xlen_t n, float *c) {
+  float tile[kStrip * kStrip];
+  for (R_xlen_t i0 = 0; i0 < n; i0 += kStrip) {
+    const R_xlen_t rows = i0 + kStrip < n ? kStrip : n - i0;
+    bool finite = true;
+    for (R_xlen_t j0 = 0; j0 < n; j0 += kStrip) {
+      const R_xlen_t cols = j0 + kStrip < n ? kStrip : n - j0;
+      const float *run[kStrip];
+      for (R_xlen_t j = 0; j < cols; ++j) {
+        finite &= mst_code_run(tile + j * kStrip, pd + i0 + (j0 + j) * n, rows);
+        run[j] = tile + j * kStrip;
+      }
+      mst_transpose_code_tile(run, cols, rows, c + j0 + i0 * n, n);
+    }
+    if (!finite) Rf_error(ZTAL_MSG_MST_NONFIN);
+    for (R_xlen_t i = i0; i < i0 + rows; ++i) c[i + i * n] = (float)R_PosInf;
+  }
+}
+
 }  // namespace
 
 // ztal_mst_matrix(dmat, n, k): the union of k edge-disjoint MST layers of a
@@ -51,11 +76,11 @@ extern "C" attribute_visible SEXP ztal_mst_matrix(SEXP dmat, SEXP n_, SEXP k_) {
   const R_xlen_t N = n;
   if (XLENGTH(dmat) != N * N) Rf_error(ZTAL_MSG_MST_MLEN);
 
-  double *w = (double *)mst_scratch(N * N, sizeof(double));
+  const mst_exact_source src = {REAL_RO(dmat), N, false};
 
-  fill_transposed(REAL_RO(dmat), N, w);
-
-  mst_build_layers(n, k, w);
+  // The layers, over the weights' codes (4 n^2 bytes) where they suit the
+  // input, otherwise over the weights (8 n^2 bytes).
+  const mst_layers built = mst_build_layers_of(n, k, src, fill_codes_transposed, fill_transposed);
 
   // Off the diagonal the working matrix holds +Inf exactly on the layers'
   // edges, in both orientations, so its pattern of +Inf is the result.
@@ -64,7 +89,10 @@ extern "C" attribute_visible SEXP ztal_mst_matrix(SEXP dmat, SEXP n_, SEXP k_) {
   const R_xlen_t nn = N * N;
   // The result is as large as the working matrix and just as fresh.
   mst_prepare_fresh(po, (size_t)nn * sizeof(double));
-  for (R_xlen_t e = 0; e < nn; ++e) po[e] = mst_closed(w[e]) ? 1.0 : 0.0;
+  if (built.codes != NULL)
+    for (R_xlen_t e = 0; e < nn; ++e) po[e] = mst_closed_code(built.codes[e]) ? 1.0 : 0.0;
+  else
+    for (R_xlen_t e = 0; e < nn; ++e) po[e] = mst_closed(built.w[e]) ? 1.0 : 0.0;
   for (R_xlen_t i = 0; i < N; ++i) po[i + i * N] = 0.0;
   UNPROTECT(1);
   return out;

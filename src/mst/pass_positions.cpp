@@ -46,3 +46,39 @@ void mst_pass_positions(const double *col, const int *cand, double *key, int *pa
   }
   for (; p < l; ++p) relax_and_select(p, col[cand[p]], u, key, parent, best, at);
 }
+
+void mst_code_pass_positions(const float *col, const int *cand, float *code, int *parent,
+                             int l, int u, const mst_exact_source &src, mst_exact_keys *known,
+                             float *best, int *at) {
+  const int ahead = l < kPrefetchAhead ? l : kPrefetchAhead;
+  for (int q = 0; q < ahead; ++q) prefetch(col + cand[q]);
+  for (int p = 0; p < l; ++p) {
+    if (p + ahead < l) prefetch(col + cand[p + ahead]);
+    const int v = cand[p];
+    const float f = col[v];
+    float c = code[p];
+    if (f < c) {
+      c = f;
+      code[p] = f;
+      parent[p] = u;
+    } else if (f == c && mst_code_odd(f)) {
+      // The weight may be below the key or not: the exact values decide.
+      const double w = *mst_exact_at(src, v, u);
+      ++known->reads;
+      if (w < mst_exact_key(src, known, v, parent[p])) {
+        parent[p] = u;
+        known->key[v] = w;
+        known->parent[v] = u;
+      }
+    }
+    // Selection on an equal key as on the doubles: the later position wins;
+    // equal odd codes are keys to compare.
+    if (c < *best ||
+        (c == *best &&
+         (!mst_code_odd(c) || mst_exact_key(src, known, v, parent[p]) <=
+                                  mst_exact_key(src, known, cand[*at], parent[*at])))) {
+      *best = c;
+      *at = p;
+    }
+  }
+}

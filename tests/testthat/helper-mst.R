@@ -108,18 +108,21 @@ large_allocations <- function(f, at_least) {
   as.numeric(sub(" :.*", "", rec))
 }
 
-# The layer builder at each width of its relax-and-select pass.  The
-# installed build runs the widest pass the processor offers; the narrower
-# ones are built here from the package's sources (ztal_mst_exact and
-# ztal_mst_matrix with -DZTAL_MST_MAX_LANES=8, 4, 2, 1) and loaded beside it.
+# The layer builder at each width of its relax-and-select pass, and over
+# each working matrix.  The installed build runs the widest pass the
+# processor offers, over the codes where they suit the input; the narrower
+# widths are built here from the package's sources (ztal_mst_exact and
+# ztal_mst_matrix with -DZTAL_MST_MAX_LANES=8, 4, 2, 1) and loaded beside it,
+# with the matrix as the package chooses it (`matrix` "auto"), or fixed to
+# codes (-DZTAL_MST_CODES) or doubles (-DZTAL_MST_DOUBLES) for every input.
 # Returns a list of routines, or a string saying why that width cannot run
 # here (which the tests report as a skip).
 mst_pass_paths <- local({
   built <- list()
-  function(lanes) {
-    key <- as.character(lanes)
+  function(lanes, matrix = "auto") {
+    key <- paste(lanes, matrix)
     if (!is.null(built[[key]])) return(built[[key]])
-    built[[key]] <<- build_mst_pass(lanes)
+    built[[key]] <<- build_mst_pass(lanes, matrix)
     built[[key]]
   }
 })
@@ -142,7 +145,7 @@ mst_pass_missing <- function(lanes) {
   ""
 }
 
-build_mst_pass <- function(lanes) {
+build_mst_pass <- function(lanes, matrix = "auto") {
   missing <- mst_pass_missing(lanes)
   if (nzchar(missing)) return(missing)
   src <- normalizePath(file.path("..", "..", "src"), mustWork = FALSE)
@@ -156,15 +159,16 @@ build_mst_pass <- function(lanes) {
   mst <- file.path(dir, "src", "mst")
   builder <- list.files(mst, "\\.cpp$")
   unlink(file.path(mst, sub("\\.cpp$", ".o", builder)))
-  so <- sprintf("ztal_mst_lanes%d%s", lanes, .Platform$dynlib.ext)
+  so <- sprintf("ztal_mst_lanes%d%s%s", lanes, matrix, .Platform$dynlib.ext)
   owd <- setwd(mst)
   on.exit(setwd(owd))
+  fixed <- switch(matrix, auto = "", codes = " -DZTAL_MST_CODES", doubles = " -DZTAL_MST_DOUBLES")
   out <- system2(file.path(R.home("bin"), "R"),
                  c("CMD", "SHLIB", "-o", so, builder),
-                 env = sprintf("PKG_CPPFLAGS='-DZTAL_MST_MAX_LANES=%d'", lanes),
+                 env = sprintf("PKG_CPPFLAGS='-DZTAL_MST_MAX_LANES=%d%s'", lanes, fixed),
                  stdout = TRUE, stderr = TRUE)
-  if (!file.exists(so)) stop("could not build the ", lanes, "-lane layer builder:\n",
-                             paste(out, collapse = "\n"))
+  if (!file.exists(so)) stop("could not build the ", lanes, "-lane layer builder (", matrix,
+                             "):\n", paste(out, collapse = "\n"))
   dll <- dyn.load(file.path(mst, so))
   sym <- function(name) getNativeSymbolInfo(name, dll)
   list(exact = function(d, n, k) .Call(sym("ztal_mst_exact"), d, n, k),

@@ -131,25 +131,25 @@ test_that("layers = TRUE grows k layers in all, one build of one layer each", {
 
 test_that("layers = TRUE costs one build's memory, and mst_edges() one copy of d", {
   # kmst() closes edges in its own distances: 4 n^2 bytes of distances and
-  # the 8 n^2 of one build at a time.  mst_edges(d) closes them in a copy
-  # of d, 4 n^2 bytes more than the build without layers.  (With ties =
+  # the 4 n^2 of one build's codes at a time.  mst_edges(d) closes them in a
+  # copy of d, 4 n^2 bytes more than the build without layers.  (With ties =
   # "random" the copy is the permuted one, whose gathering leaves some
   # temporaries.)
   set.seed(2414)
   n <- 1500
   x <- matrix(rnorm(2 * n), n)
   d <- dist_exact(x)
-  expect_lt(heap_peak(function() kmst(x, 6, layers = TRUE)), 13 * n^2)
-  expect_lt(heap_peak(function() kmst(x, 6, layers = TRUE, ties = "random")), 13 * n^2)
-  expect_lt(heap_peak(function() mst_edges(d, 6, layers = TRUE)), 13 * n^2)
-  expect_lt(heap_peak(function() mst_edges(d, 6, layers = TRUE, ties = "random")), 13 * n^2)
+  expect_lt(heap_peak(function() kmst(x, 6, layers = TRUE)), 8.6 * n^2)
+  expect_lt(heap_peak(function() kmst(x, 6, layers = TRUE, ties = "random")), 9 * n^2)
+  expect_lt(heap_peak(function() mst_edges(d, 6, layers = TRUE)), 8.6 * n^2)
+  expect_lt(heap_peak(function() mst_edges(d, 6, layers = TRUE, ties = "random")), 9 * n^2)
   # One copy of the distances, and one build's scratch after another.
   if (capabilities("profmem")) {
     near <- function(got, want) length(got) == length(want) && all(abs(got - want) < 1000)
     expect_true(near(large_allocations(function() kmst(x, 3, layers = TRUE), n^2 / 2),
-                     c(4 * n * (n - 1) / n^2, 8, 8, 8) * n^2))
+                     c(4 * n * (n - 1) / n^2, 4, 4, 4) * n^2))
     expect_true(near(large_allocations(function() mst_edges(d, 3, layers = TRUE), n^2 / 2),
-                     c(4 * n * (n - 1) / n^2, 8, 8, 8) * n^2))
+                     c(4 * n * (n - 1) / n^2, 4, 4, 4) * n^2))
   }
 })
 

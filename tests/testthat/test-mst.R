@@ -376,37 +376,50 @@ test_that("the R interface takes dist objects and matrices, not bare vectors", {
 })
 
 test_that("mst_edges() of a dist object from either function copies no distances", {
-  # The build needs 8 n^2 bytes beyond the distances (the working matrix,
-  # which also records the layers' edges); a hidden copy of the distances
-  # adds 4 n^2, and the whole chain from x then needs 16 n^2 instead of
-  # 12 n^2.
+  # The build needs 4 n^2 bytes beyond the distances (the working matrix of
+  # their codes, which also records the layers' edges); a hidden copy of
+  # the distances adds 4 n^2, and the whole chain from x then needs 12 n^2
+  # instead of 8 n^2.
   set.seed(2000)
   n <- 2000
   x <- matrix(rnorm(n * 3), n, 3)
   for (make in list(dist_exact = dist_exact, dist_reference = dist_reference,
                     "stats::dist" = stats::dist)) {
     d <- make(x)
-    expect_lt(heap_peak(function() mst_edges(d)), 8.6 * n^2)
+    expect_lt(heap_peak(function() mst_edges(d)), 4.6 * n^2)
     rm(d)
   }
-  expect_lt(heap_peak(function() mst_edges(dist_exact(x))), 12.6 * n^2)
-  expect_gt(heap_peak(function() mst_edges(dist_exact(x))), 12 * n^2)
+  expect_lt(heap_peak(function() mst_edges(dist_exact(x))), 8.6 * n^2)
+  expect_gt(heap_peak(function() mst_edges(dist_exact(x))), 8 * n^2)
+  expect_lt(heap_peak(function() kmst(x)), 8.6 * n^2)
   # mst_adjacency(): the working matrix and the 8 n^2 result.
   w <- as.matrix(stats::dist(x))
-  expect_lt(heap_peak(function() mst_adjacency(w)), 16.5 * n^2)
+  expect_lt(heap_peak(function() mst_adjacency(w)), 12.3 * n^2)
   # Every large vector each call makes, whatever the collector did: the
   # routines' own and nothing else (a copy of the distances would be a
   # 4 n^2 vector, one of the adjacency matrix a second 8 n^2 one).
   if (capabilities("profmem")) {
     near <- function(got, want) length(got) == length(want) && all(abs(got - want) < 1000)
     d <- dist_exact(x)
-    expect_true(near(large_allocations(function() mst_edges(d, 2), n^2 / 2), 8 * n^2))
+    expect_true(near(large_allocations(function() mst_edges(d, 2), n^2 / 2), 4 * n^2))
     expect_true(near(large_allocations(function() mst_edges(dist_exact(x)), n^2 / 2),
-                     c(4 * n * (n - 1) / n^2, 8) * n^2))
-    expect_true(near(large_allocations(function() mst_adjacency(w), n^2 / 2), c(8, 8) * n^2))
+                     c(4 * n * (n - 1) / n^2, 4) * n^2))
+    expect_true(near(large_allocations(function() mst_adjacency(w), n^2 / 2), c(4, 8) * n^2))
     rm(d)
   }
   rm(w)
+  # Distances that the codes do not suit (few distinct values that floats do
+  # not hold, as counts give) take a working matrix of doubles, 8 n^2 bytes,
+  # from the start.
+  xt <- matrix(rpois(n * 4, 3), n)
+  d <- dist_exact(xt)
+  expect_lt(heap_peak(function() mst_edges(d, ties = "fixed")), 8.6 * n^2)
+  expect_gt(heap_peak(function() mst_edges(d, ties = "fixed")), 8 * n^2)
+  if (capabilities("profmem")) {
+    expect_true(near(large_allocations(function() mst_edges(d, 2, ties = "fixed"), n^2 / 2),
+                     8 * n^2))
+  }
+  rm(d)
   # The graph it returns is read in place by the routines as well: no
   # vector the size of its edges is made.
   g <- mst_edges(dist_exact(x), 5)
@@ -591,12 +604,13 @@ pass_oracle <- function(cases) {
   })
 }
 
-# Both routines of the pass `p` give the oracle's layers `want` on `cases`,
-# or the layer failure where the oracle fails.
-expect_pass_cases <- function(p, cases, want, lanes) {
+# Both routines of the pass `p` (`what`: its width and matrix) give the
+# oracle's layers `want` on `cases`, or the layer failure where the oracle
+# fails.
+expect_pass_cases <- function(p, cases, want, what) {
   for (i in seq_along(cases)) {
     x <- cases[[i]]
-    info <- sprintf("%d lanes, n = %d, %s", lanes, x$n,
+    info <- sprintf("%s, n = %d, %s", what, x$n,
                     if (is.null(x$what)) paste("case", i) else x$what)
     got <- tryCatch(p$exact(x$d, x$n, x$k), error = function(e) conditionMessage(e))
     expect_identical(got, if (is.null(want[[i]]$exact)) layer_failure_text else want[[i]]$exact,
@@ -607,15 +621,20 @@ expect_pass_cases <- function(p, cases, want, lanes) {
   }
 }
 
-# Calls f(p, lanes) with the routines of every pass width this processor can
-# run (the others are reported by the tests below), and expects one at least.
+# Calls f(p, what, i) with the routines of every pass width this processor
+# can run (the others are reported by the tests below), over the working
+# matrix the package chooses and over codes and doubles for every input
+# (`what` names the width and the matrix, `i` numbers the builds), and
+# expects one at least.
 on_every_pass <- function(f) {
   ran <- 0L
   for (lanes in c(8L, 4L, 2L, 1L)) {
-    p <- mst_pass_paths(lanes)
-    if (is.character(p)) next
-    f(p, lanes)
-    ran <- ran + 1L
+    for (matrix in c("auto", "codes", "doubles")) {
+      p <- mst_pass_paths(lanes, matrix)
+      if (is.character(p)) next
+      ran <- ran + 1L
+      f(p, sprintf("%d lanes, %s", lanes, matrix), ran)
+    }
   }
   expect_true(ran > 0)
 }
@@ -626,15 +645,15 @@ test_that("every pass width gives the oracle's layers, ties and failures include
   # started from there would run under it too.
   skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
   want <- pass_oracle(pass_cases)
-  on_every_pass(function(p, lanes) {
-    expect_pass_cases(p, pass_cases, want, lanes)
+  on_every_pass(function(p, what, i) {
+    expect_pass_cases(p, pass_cases, want, what)
     # Distinct weights: each layer is the minimum spanning tree of the free
     # edges, by Kruskal's method.
-    set.seed(lanes)
+    set.seed(i)
     for (n in c(17, 66, 97)) {
       d <- runif(n * (n - 1) / 2, -1, 1)
       expect_identical(p$exact(d, n, 3), layer_edges(kruskal_layers(d, n, 3)),
-                       info = paste(lanes, "lanes, Kruskal, n =", n))
+                       info = paste0(what, ", Kruskal, n = ", n))
     }
   })
 })
@@ -669,7 +688,72 @@ test_that("every pass width takes the highest position among many tied keys", {
   # The all-equal inputs fail in layer 2, the others complete.
   expect_identical(vapply(want, function(w) is.null(w$exact), TRUE),
                    vapply(tie_cases, function(x) x$what == "all equal", TRUE))
-  on_every_pass(function(p, lanes) expect_pass_cases(p, tie_cases, want, lanes))
+  on_every_pass(function(p, what, i) expect_pass_cases(p, tie_cases, want, what))
+})
+
+# Weights that the builder's four-byte codes cannot tell apart or hold: ties
+# of values that floats do not hold (which it decides on the doubles read
+# from the input), doubles that differ only in their last bits (the same
+# code, different weights), the ends of the codes' range (beyond the floats'
+# largest, below their smallest normal, subnormal doubles, signed zeros),
+# halves and integers near 2^23 and 2^24, which the codes hold or not, and
+# weights tied only in part.  Past the blocks of 256 vertices too.
+code_cases <- local({
+  set.seed(3101)
+  ends <- c(3.4e38, 3.5e38, 1e300, 2^128, 2^128 * (1 + 2^-30), 2^-126, 2^-126 * (1 + 2^-23),
+            2^-126 * (1 + 2^-22), 1e-310, 5e-324, 1e-45, 0, -0)
+  kinds <- list(
+    "last bits" = function(m) 1 + sample(0:7, m, TRUE) * 2^-40,
+    "within a code" = function(m) 1 + runif(m) * 2^-25,
+    "last bits and others" = function(m) sample(c(1 + 2^-40, 1 + 2^-41, 1, 2, 1 + 2^-23), m, TRUE),
+    "range ends" = function(m) sample(ends, m, TRUE),
+    "negative" = function(m) -sample(c(1 + 2^-40, 1, 0.5, 1 + 2^-41, 3), m, TRUE),
+    "tiny, both signs" = function(m) sample(c(-1e-40, 1e-40, -2^-126, 2^-126, -0, 0), m, TRUE),
+    "around 2^23" = function(m) sample(c(2^23 - 1, 2^23, 2^23 + 1, 2^24 + 1, 2^24 + 3), m, TRUE),
+    "tenths" = function(m) sample(c(0.1, 0.2, 0.3, 0.7), m, TRUE),
+    "a third tied" = function(m) { v <- runif(m); v[sample(m, m / 3)] <- v[sample(m, m / 3)]; v })
+  cases <- list()
+  for (n in c(9, 70, 130, 300)) {
+    for (kind in names(kinds)) {
+      cases[[length(cases) + 1L]] <- list(n = n, k = if (n > 9) 3L else 2L,
+                                          d = kinds[[kind]](n * (n - 1) / 2), what = kind)
+    }
+  }
+  cases
+})
+
+test_that("every pass width and matrix decides weights that the codes cannot", {
+  skip_on_cran()
+  skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
+  want <- pass_oracle(code_cases)
+  on_every_pass(function(p, what, i) expect_pass_cases(p, code_cases, want, what))
+})
+
+test_that("a build over codes that reads too often hands over to doubles, the same graph", {
+  # Weights that are distinct in the columns the routine looks at before it
+  # builds (vertices 1, n/4, n/2 and 3n/4, numbered from 0) and all equal
+  # elsewhere: the codes are taken, cannot tell the equal weights apart, and
+  # the first layer hands over.  The codes' 4 n^2 bytes are given back
+  # before the doubles' 8 n^2 are taken, so the peak is that of the doubles.
+  set.seed(3102)
+  n <- 600
+  m <- n * (n - 1) / 2
+  d <- rep(0.1, m)
+  w <- matrix(0.1, n, n)
+  for (p in unique(floor(n * (0:3) / 4))) {
+    d[p * (2 * n - p - 1) / 2 + seq_len(n - p - 1)] <- runif(n - p - 1)
+    w[, p + 1] <- runif(n)
+  }
+  expect_identical(mst_exact(d, n, 2), layer_edges(ref_mst_layers(dist_to_matrix(d, n), 2)))
+  expect_identical(mst_matrix(w, n, 2),
+                   edges_to_adjacency(layer_edges(ref_mst_layers(w, 2)), n))
+  if (capabilities("profmem")) {
+    near <- function(got, want) length(got) == length(want) && all(abs(got - want) < 1000)
+    expect_true(near(large_allocations(function() mst_exact(d, n, 2), n^2 / 2), c(4, 8) * n^2))
+    expect_true(near(large_allocations(function() mst_matrix(w, n, 2), n^2 / 2), c(4, 8, 8) * n^2))
+  }
+  expect_lt(heap_peak(function() mst_exact(d, n, 2)), 8.6 * n^2)
+  expect_lt(heap_peak(function() mst_matrix(w, n, 2)), 16.6 * n^2)
 })
 
 # Each width on graphs larger than the oracle can take, against the installed
@@ -681,18 +765,21 @@ for (lanes in c(8L, 4L, 2L, 1L)) local({
   test_that(sprintf("the %d-lane pass gives the installed build's layers on larger graphs", lanes), {
     skip_on_cran()
     skip_if(nzchar(Sys.getenv("LD_PRELOAD")), "a preloaded library: no compiler is started here")
-    p <- mst_pass_paths(lanes)
-    skip_if(is.character(p), p)
+    skip_if(is.character(mst_pass_paths(lanes)), mst_pass_paths(lanes))
     outcome <- function(expr) tryCatch(expr, error = conditionMessage)
-    set.seed(100 + lanes)
-    for (n in c(300L, 517L)) {
-      m <- n * (n - 1) / 2
-      for (d in list(runif(m), round(runif(m, 0, 4)))) {
-        w <- matrix(d[seq_len(n^2) %% m + 1L], n)
-        for (k in c(1L, 7L)) {
-          info <- sprintf("%d lanes, n = %d, k = %d, %d weights", lanes, n, k, length(unique(d)))
-          expect_identical(outcome(p$exact(d, n, k)), outcome(mst_exact(d, n, k)), info = info)
-          expect_identical(outcome(p$matrix(w, n, k)), outcome(mst_matrix(w, n, k)), info = info)
+    for (matrix in c("auto", "codes", "doubles")) {
+      p <- mst_pass_paths(lanes, matrix)
+      set.seed(100 + lanes)
+      for (n in c(300L, 517L)) {
+        m <- n * (n - 1) / 2
+        for (d in list(runif(m), round(runif(m, 0, 4)), sqrt(sample(1:40, m, TRUE)))) {
+          w <- matrix(d[seq_len(n^2) %% m + 1L], n)
+          for (k in c(1L, 7L)) {
+            info <- sprintf("%d lanes, %s, n = %d, k = %d, %d weights", lanes, matrix, n, k,
+                            length(unique(d)))
+            expect_identical(outcome(p$exact(d, n, k)), outcome(mst_exact(d, n, k)), info = info)
+            expect_identical(outcome(p$matrix(w, n, k)), outcome(mst_matrix(w, n, k)), info = info)
+          }
         }
       }
     }
@@ -701,7 +788,8 @@ for (lanes in c(8L, 4L, 2L, 1L)) local({
 
 test_that("integer distances cost a converted copy, as the help page states", {
   # as.dist() of an integer matrix keeps integer storage (2 n^2 bytes); the
-  # routine converts it to doubles (4 n^2) before its 8 n^2 of scratch.
+  # routine converts it to doubles (4 n^2) before its 4 n^2 of scratch (the
+  # codes hold whole numbers exactly, ties and all).
   set.seed(2415)
   n <- 1500
   m <- as.matrix(dist_exact(matrix(rpois(3 * n, 5), n)))
@@ -710,8 +798,8 @@ test_that("integer distances cost a converted copy, as the help page states", {
   rm(m)
   expect_type(di, "integer")
   peak <- heap_peak(function() mst_edges(di, 2, ties = "fixed"))
-  expect_gt(peak, 11.9 * n^2)
-  expect_lt(peak, 12.5 * n^2)
+  expect_gt(peak, 7.9 * n^2)
+  expect_lt(peak, 8.5 * n^2)
   # The graph is that of the same distances in doubles.
   dd <- structure(as.double(di), Size = attr(di, "Size"), Labels = attr(di, "Labels"),
                   class = "dist")

@@ -182,8 +182,8 @@ test_that("the dense build refuses what it cannot allocate, naming the neighbour
   expect_identical(conditionCall(err), quote(kmst(x, 1)))
   expect_s3_class(err, "zTal_memory")
   expect_match(conditionMessage(err), paste0(
-    "^`x` has n = 1000000 observations: the dense build \\(build = \"dense\"\\) needs about ",
-    "12.0 TB .*build = \"neighbours\" builds the graph"))
+    "^`x` has n = 1000000 observations: the dense build \\(build = \"dense\"\\) needs at least ",
+    "8.0 TB .*build = \"neighbours\" builds the graph"))
 })
 
 test_that("fallback scans are counted, printed, and a large share says so once", {

@@ -96,7 +96,7 @@ test_that("random ties cost one permuted copy of the distances, and none from ob
   fixed <- heap_peak(function() mst_edges(d))
   random <- heap_peak(function() mst_edges(d, ties = "random"))
   copy <- 8 * n * (n - 1) / 2
-  expect_lt(fixed, 8.2 * n^2)
+  expect_lt(fixed, 4.2 * n^2)
   # The copy, plus the temporaries of at most 2^16 values between collections.
   expect_lt(random - fixed, copy + 64 * 2^16)
   expect_lt(heap_peak(function() kmst(x, ties = "random")), heap_peak(function() kmst(x)) + 2^20)

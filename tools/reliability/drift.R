@@ -59,24 +59,44 @@ inputs <- function() {
 }
 
 # Weights for the layer builder alone, at sizes around the groups of each
-# width of its pass (2, 4, 8 lanes, four running minima a lane), past the
-# size where the wide passes start (64) and past the passes' blocks of 256
-# vertices (519: two blocks and a rest off the groups): ties everywhere,
-# signed zeros, distinct weights, and a full matrix that is not symmetric.
-# Each entry: n, k, a dist vector and a full matrix.
+# width of its pass (2, 4, 8 lanes, four running minima a lane; 4, 8, 16
+# over codes), past the size where the wide passes start (64) and past the
+# passes' blocks of 256 vertices (519: two blocks and a rest off the
+# groups): ties everywhere, signed zeros, distinct weights, weights that
+# share their four-byte codes ("low bits": differences in the last bits of
+# the double only, which the builder over codes reads exactly) and weights
+# at the ends of the codes' range, and a full matrix that is not symmetric.
+# At the two largest sizes also weights that look distinct where the
+# routine looks before it builds (the columns of vertices 1, n/4, n/2 and
+# 3n/4) and are all equal elsewhere, so that a build over codes hands over
+# to doubles in its first layer.  Each entry: n, k, a dist vector and a
+# full matrix.
 layer_inputs <- function() {
   set.seed(20261218)
   li <- list()
+  ends <- c(3.4e38, 3.5e38, 1e300, 2^128, 2^128 * (1 + 2^-30), 2^-126, 2^-126 * (1 + 2^-23),
+            2^-126 * (1 + 2^-22), 1e-310, 5e-324, 1e-45, -1e-40, 0, -0)
+  weights <- function(kind, m) {
+    switch(kind, ties = round(runif(m, 0, 3)), "signed zeros" = sample(c(-0, 0, 1, 2), m, TRUE),
+           distinct = runif(m), "low bits" = 1 + sample(0:7, m, TRUE) * 2^-40,
+           "float ends" = sample(ends, m, TRUE))
+  }
   for (n in c(5, 9, 17, 33, 64, 66, 73, 81, 97, 130, 300, 519)) {
     m <- n * (n - 1) / 2
     k <- min(3L, n %/% 2L)
-    for (kind in c("ties", "signed zeros", "distinct")) {
-      d <- switch(kind, ties = round(runif(m, 0, 3)),
-                  "signed zeros" = sample(c(-0, 0, 1, 2), m, TRUE), distinct = runif(m))
-      w <- matrix(switch(kind, ties = round(runif(n * n, 0, 3)),
-                         "signed zeros" = sample(c(-0, 0, 1, 2), n * n, TRUE),
-                         distinct = runif(n * n)), n, n)
-      li[[sprintf("layers n=%d %s", n, kind)]] <- list(n = n, k = k, d = d, w = w)
+    for (kind in c("ties", "signed zeros", "distinct", "low bits", "float ends")) {
+      li[[sprintf("layers n=%d %s", n, kind)]] <-
+        list(n = n, k = k, d = weights(kind, m), w = matrix(weights(kind, n * n), n, n))
+    }
+    if (n >= 300) {
+      looked <- unique(floor(n * (0:3) / 4))
+      d <- rep(0.1, m)
+      w <- matrix(0.1, n, n)
+      for (p in looked) {
+        d[p * (2 * n - p - 1) / 2 + seq_len(n - p - 1)] <- runif(n - p - 1)
+        w[, p + 1] <- runif(n)
+      }
+      li[[sprintf("layers n=%d hand-over", n)]] <- list(n = n, k = k, d = d, w = w)
     }
   }
   li

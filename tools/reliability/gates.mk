@@ -65,7 +65,7 @@ reliability-sanitizer-tests: $(RW)/built/asan $(RW)/guard-asan.so
 reliability-fuzz: $(RW)/built/asan $(RW)/guard-asan.so
 reliability-gctorture: $(RW)/built/asan $(RW)/guard-asan.so
 reliability-valgrind: $(RW)/built/default $(RW)/guard-vg.so
-reliability-drift: $(RW)/cases.bin $(addprefix $(RW)/built/,o3native o0 clang lanes4 lanes2 lanes1)
+reliability-drift: $(RW)/cases.bin $(addprefix $(RW)/built/,o3native o0 clang lanes4 lanes2 lanes1 codes doubles)
 reliability-symbols: $(addprefix $(RW)/built/,default o3native o0 clang portable)
 reliability-clang: $(RW)/built/clang
 reliability-standin: $(RW)/cases.bin

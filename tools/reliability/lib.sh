@@ -109,6 +109,10 @@ variant() {
     lanes4) V_FLAGS="-g -O2 -DZTAL_MST_MAX_LANES=4" ;;
     lanes2) V_FLAGS="-g -O2 -DZTAL_MST_MAX_LANES=2" ;;
     lanes1) V_FLAGS="-g -O2 -DZTAL_MST_MAX_LANES=1" ;;
+    # the layer builder's working matrix fixed: codes, or doubles, whatever
+    # the input
+    codes) V_FLAGS="-g -O2 -DZTAL_MST_CODES" ;;
+    doubles) V_FLAGS="-g -O2 -DZTAL_MST_DOUBLES" ;;
     *) say "no such variant: $1"; return 2 ;;
   esac
 }

@@ -458,6 +458,10 @@ void vmaxset(const void *mark) {
   if ((const void *)blocks != mark) stop_harness("vmaxset to a mark that vmaxget did not give");
 }
 
+/* R_gc: a collection; the stand-in's memory is freed when it is released,
+   so there is nothing to collect. */
+void R_gc(void) {}
+
 void R_CheckUserInterrupt(void) { ++poll_count; }
 void R_CheckStack(void) {}
 void R_CheckStack2(size_t extra) { (void)extra; }
