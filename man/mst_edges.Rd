@@ -67,7 +67,7 @@ order of \sQuote{Large n} (recorded as \code{"ordered"}).}
 \code{x} instead of its observations; see \sQuote{Distinct rows}.}
 \item{build}{how \code{kmst()} finds the layers: \code{"dense"} (the
 default) from all \eqn{n(n-1)/2}{n(n-1)/2} distances, in about
-\eqn{12 n^2}{12 n^2} bytes; \code{"neighbours"} from each observation's
+\eqn{8 n^2}{8 n^2} bytes (see Memory under \sQuote{Details}); \code{"neighbours"} from each observation's
 nearest neighbours, in memory of the order of \eqn{n}{n} times
 \code{knn}, for large \eqn{n}; see \sQuote{Large n}.}
 \item{knn}{with \code{build = "neighbours"}: the number of nearest
@@ -149,33 +149,50 @@ multiplied by a constant. Only values below \eqn{2^{-484}}{2^-484} in size
 can differ by so little, so the data are looked at for them once, and the
 rows joined by edges of length 0 only then.
 
-Memory: \code{mst_edges()} needs \eqn{8 n^2}{8 n^2} bytes of its own for
-\eqn{n} vertices, whatever \code{k} is (a working matrix of
-\eqn{8 n^2}{8 n^2} bytes, which also records the layers' edges), on top of the
+Memory: \code{mst_edges()} needs \eqn{4 n^2}{4 n^2} bytes of its own for
+\eqn{n} vertices, whatever \code{k} is (a working matrix of the distances'
+four-byte codes, which also records the layers' edges), on top of the
 \eqn{4 n^2}{4 n^2} bytes of \code{d}; it reads a \code{d} of doubles in
-place. An integer \code{d} (\eqn{2 n^2}{2 n^2} bytes) is converted to
-doubles first, a copy of \eqn{4 n^2}{4 n^2} bytes, so that the peak is
-\eqn{12 n^2}{12 n^2} bytes besides \code{d}. With
+place. The codes are ordered as the distances are, and where two codes
+cannot tell two distances apart the builder reads those distances from
+\code{d} itself, so that the layers are exactly those of the distances,
+bit for bit. That is seldom on continuous data; but on distances that take
+few values which floats do not hold, tied again and again (counts, Likert
+items, binary data, values rounded to one decimal: square roots of few
+sums), or that lie within a float's precision of each other, the builder
+would read \code{d} at every step. It looks at the nearest distances of a
+few observations first, and for such distances builds over a working
+matrix of the distances themselves, \eqn{8 n^2}{8 n^2} bytes, which gives
+the same graph faster than the codes would there; a build over codes whose
+first layer reads too often hands over in the same way, giving back the
+codes' memory before it takes the new. An integer \code{d}
+(\eqn{2 n^2}{2 n^2} bytes) is converted to doubles first, a copy of
+\eqn{4 n^2}{4 n^2} bytes, so that the peak is \eqn{8 n^2}{8 n^2} bytes
+besides \code{d} (whole numbers are held exactly by the codes). With
 \code{layers = TRUE} (and \eqn{k > 1}{k > 1}) \code{mst_edges()} closes
-edges in a copy of \code{d}, \eqn{4 n^2}{4 n^2} bytes more (12
+edges in a copy of \code{d}, \eqn{4 n^2}{4 n^2} bytes more (8
 \eqn{n^2}{n^2} besides \code{d}), while \code{kmst()} closes them in its
 own distances and needs no more than without layers; the scratch of one
 build is freed before the next. The chain
-\code{mst_edges(dist_exact(x), k)} therefore peaks at \eqn{12 n^2}{12 n^2}
-bytes, plus \code{x} itself. With nothing else in memory that allows at
-most about \eqn{n = 26{,}700}{n = 26,700} in 8 GiB, 37,800 in 16 GiB, 53,500
-in 32 GiB and 75,600 in 64 GiB (\eqn{n = \sqrt{M / 12}}{n = sqrt(M / 12)}
-for \eqn{M} bytes). A build of more than 1 GB that cannot have its memory
-is refused before it starts, naming \eqn{K}, \eqn{n} and the bytes:
-where R's own limit on vector memory is set (\code{mem.maxVSize()}), past
-what is left below it, and on Linux past the machine's memory and swap
-together (from \code{/proc/meminfo}), which memory written in full, as
-these builds write theirs, cannot pass. Elsewhere the machine's memory is
-no sure limit (swap that grows on demand) and R's own refusal to allocate
-stands. \code{mst_adjacency()} needs \eqn{16 n^2}{16 n^2} bytes
-on top of the \eqn{8 n^2}{8 n^2} bytes of \code{w}: the working matrix and
-its \eqn{8 n^2}{8 n^2}-byte result. The computation can be
-interrupted between layers.
+\code{mst_edges(dist_exact(x), k)} therefore peaks at \eqn{8 n^2}{8 n^2}
+bytes, plus \code{x} itself, and at \eqn{12 n^2}{12 n^2} on tied distances.
+With nothing else in memory that allows at most about
+\eqn{n = 32{,}700}{n = 32,700} in 8 GiB, 46,300 in 16 GiB, 65,500 in 32 GiB
+and 92,600 in 64 GiB (\eqn{n = \sqrt{M / 8}}{n = sqrt(M / 8)} for \eqn{M}
+bytes; on tied distances \eqn{\sqrt{M / 12}}{sqrt(M / 12)}: 26,700 in 8 GiB).
+A build of more than 1 GB that cannot have its memory is refused before it
+starts, naming \eqn{K}, \eqn{n} and the bytes it needs at the least (those
+of the codes; a build on tied distances that cannot have its
+\eqn{4 n^2}{4 n^2} more meets R's own refusal to allocate): where R's own
+limit on vector memory is set (\code{mem.maxVSize()}), past what is left
+below it, and on Linux past the machine's memory and swap together (from
+\code{/proc/meminfo}), which memory written in full, as these builds write
+theirs, cannot pass. Elsewhere the machine's memory is no sure limit (swap
+that grows on demand) and R's own refusal to allocate stands.
+\code{mst_adjacency()} needs \eqn{12 n^2}{12 n^2} bytes on top of the
+\eqn{8 n^2}{8 n^2} bytes of \code{w}: the working matrix of codes and its
+\eqn{8 n^2}{8 n^2}-byte result (\eqn{16 n^2}{16 n^2} on tied weights). The
+computation can be interrupted between layers.
 
 \code{kmst(x, k)} is \code{mst_edges(dist_exact(x), k)} in one call: the
 same graph, with the same edge lengths; the distances are dropped when the
@@ -275,8 +292,8 @@ tests that take a graph over the observations.
 }
 \section{Large n}{
 The dense build holds all \eqn{n(n-1)/2}{n(n-1)/2} distances and a working
-matrix: about \eqn{12 n^2}{12 n^2} bytes, 120 GB at
-\eqn{n = 10^5}{n = 100,000}. When that passes the memory the build can
+matrix: about \eqn{8 n^2}{8 n^2} bytes, 80 GB at
+\eqn{n = 10^5}{n = 100,000} (12 n^2 on tied distances). When that passes the memory the build can
 have (see Memory under \sQuote{Details}), \code{kmst()} refuses at once, naming
 \eqn{n}{n}, the bytes needed and \code{build = "neighbours"}.
 

@@ -40,8 +40,8 @@ R matrix holds: distances of finite observations that overflow to
 exactly, more edges than a matrix can hold; and values below what a
 double tells from 0: observations that differ but whose distances
 underflow to 0.}
-\item{\code{"zTal_memory"}}{a build whose memory cannot be had (about
-\eqn{12 K^2}{12 K^2} bytes for \eqn{K} vertices), refused before it starts.
+\item{\code{"zTal_memory"}}{a build whose memory cannot be had (at least
+\eqn{8 K^2}{8 K^2} bytes for \eqn{K} vertices), refused before it starts.
 The condition holds \code{bytes}, what the build needs, and
 \code{available}, the most it can have.}
 \item{\code{"zTal_missing_package"}}{a suggested package that the call
