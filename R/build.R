@@ -1,8 +1,9 @@
 # The build of a "kmst" graph: from observations (their distinct rows with
 # distinct = TRUE) to distances, from distances to layers, edges numbered
-# back, and the "kmst" object.  The entry points (kmst.R) call it after
-# their checks; it calls the routines (routines.R) and makes the "kmst"
-# object (kmst-class.R).
+# back, and the "kmst" object; with the names its refusals give the rows,
+# and the look at the edges of length 0 that underflow leaves.  The entry
+# points (kmst.R) call it after their checks; it calls the routines
+# (routines.R) and makes the "kmst" object (kmst-class.R).
 #
 # The copy rule, which every function that hands a routine's input or result
 # on keeps (the results are the large values: 4 n^2 bytes of distances, the
@@ -26,6 +27,63 @@
 #   vector in place must make it itself.  grow_kmst() closes edges in the
 #   distances in place; it takes a function that makes them, not the
 #   distances.
+
+# How the refusals of kmst() name its rows: what they are (`what`), their
+# distances (`distances`, a format for their number) and a few pairs of them
+# (`pairs(a, b)`, rows a[i] and b[i]).  The rows of the observations are the
+# observations.
+observation_rows <- function() {
+  list(what = "observations", distances = "its %.0f distances", pairs = function(a, b) {
+    sprintf("observations %s", paste(sprintf("%.0f and %.0f", a, b), collapse = "; "))
+  })
+}
+
+# The distinct rows of the observations, labelled `labels` (their values),
+# of which observation i is row vertex[i], named by their values and the
+# first observation of each.
+distinct_row_names <- function(labels, vertex) {
+  list(what = "distinct rows", distances = "the %.0f distances between its distinct rows",
+       pairs = function(a, b) {
+    first <- match(c(a, b), vertex)
+    m <- length(a)
+    paste(sprintf("the rows %s and %s (first at observations %d and %d)", labels[a],
+                  labels[b], first[seq_len(m)], first[m + seq_len(m)]),
+          collapse = "; ")
+  })
+}
+
+# Whether any two different rows of the double matrix `x` may be at distance
+# 0: the square of a difference below 2^-537.5 rounds to 0, and only values
+# below 2^-484 in size can differ by so little (two different doubles of at
+# least 2^e in size differ by at least 2^(e - 52); a value and 0 or one of
+# the other sign, by at least the value's size).  One pass over x.
+may_underflow <- function(x) any(x != 0 & abs(x) < 2^-484)
+
+# For kmst(): refuses edges of length 0 in `g` between rows of `x` (its
+# vertices) that differ, whose squared differences underflowed, named as
+# `naming` names them; `x` NULL for rows that all differ.  Two different
+# rows at distance 0 are joined by such an edge whenever any are: the rows
+# at distance 0 from one another are joined among themselves by edges of
+# length 0, and were those all between equal rows, the rows would all be
+# equal.
+underflowed_distances <- function(g, x, naming, call) {
+  zero <- which(attr(g, "weight") == 0)
+  if (!length(zero)) return(invisible(NULL))
+  a <- g[zero, 1]
+  b <- g[zero, 2]
+  differ <- if (is.null(x)) seq_along(zero) else {
+    which(rowSums(x[a, , drop = FALSE] != x[b, , drop = FALSE]) > 0)
+  }
+  if (!length(differ)) return(invisible(NULL))
+  shown <- differ[seq_len(min(3L, length(differ)))]
+  refuse(sprintf(paste0(
+    "`x` holds %s that differ but whose distance underflows to 0 (between %s%s): ",
+    "its values are too small, and the squares of their differences round to 0; ",
+    "multiply it by a constant first, e.g. x / max(abs(x)), which scales every ",
+    "distance alike"),
+    naming$what, naming$pairs(a[shown], b[shown]), if (length(differ) > 3L) "; ..." else ""),
+    call, class = "zTal_overflow")
+}
 
 # The distinct rows of the finite double matrix `x`, sorted by the first
 # column, then the second, ..., as order() sorts them: a list of `rows` (K by
@@ -121,7 +179,8 @@ kmst_of_rows <- function(rows, n, k, layers, ties, labels, call, what = "observa
   if (build == "neighbours") {
     x <- take(rows, "x")
     if (!is.null(perm)) x <- x[perm, , drop = FALSE]
-    grown <- neighbours_kmst(x, k, knn, layers, call, what, perm)
+    grown <- neighbours_kmst(x, k, knn, layers, call,
+                             function(largest) layer_failure(k, n, what, largest, call), perm)
     rm(x)
     g <- new_kmst(if (is.null(perm)) grown else renumber_edges(grown, perm), n, k, labels,
                   if (is.null(perm)) "ordered" else "random", "euclidean")

@@ -6,11 +6,6 @@
 # offending entries and names them (see refused_by()).  Every check takes
 # the user's call `call` from its entry point and refuses with refuse().
 
-is_whole_number <- function(x) {
-  is.numeric(x) && length(x) == 1L && !is.na(x) && is.finite(x) &&
-    x == trunc(x) && abs(x) <= .Machine$integer.max
-}
-
 # The number of layers: a single whole number from 1 to floor(n/2).  A larger
 # k can never be built: after floor(n/2) layers fewer than n - 1 free edges
 # remain.  With `allow_sqrt`, also "sqrt", for floor(sqrt(n)) (at most
@@ -273,6 +268,38 @@ check_ties <- function(ties, call) {
       "\"random\" (settled at random), not %s"), describe(ties)), call = call)
   }
   got
+}
+
+# The number of nearest neighbours of build = "neighbours" by default.
+default_knn <- function(k) max(15L, 3L * k)
+
+# `build` as "dense" or "neighbours"; a unique abbreviation is taken.
+check_build <- function(build, call) {
+  got <- match_choice(build, c("dense", "neighbours"))
+  if (is.na(got)) {
+    refuse(sprintf(paste0(
+      "`build` must be \"dense\" (from all n(n-1)/2 distances) or \"neighbours\" (from ",
+      "each observation's nearest neighbours, in O(n knn) memory), not %s"),
+      describe(build)), call)
+  }
+  got
+}
+
+# `knn` (NULL for the default) after `k` and `build` are checked.
+check_knn <- function(knn, k, build, call) {
+  if (is.null(knn)) return(NULL)
+  if (build != "neighbours") {
+    refuse(sprintf(paste0(
+      "`knn` (%s) is the number of nearest neighbours of build = \"neighbours\"; ",
+      "add build = \"neighbours\", or leave `knn` out"), describe(knn)), call)
+  }
+  if (!is_whole_number(knn) || knn < 2 * k) {
+    refuse(sprintf(paste0(
+      "`knn` must be a single whole number of at least 2k = %d (the nearest neighbours ",
+      "of each observation that the k = %d layers draw on; by default max(15, 3k) = %d), ",
+      "not %s"), 2L * k, k, default_knn(k), describe(knn)), call)
+  }
+  as.integer(knn)
 }
 
 # A "kmst" graph argument, whole as far as the caller `needs` it (see

@@ -95,3 +95,10 @@ first_few <- function(v, most = 5L) {
 
 # The first of two values that is not NULL.
 or_else <- function(a, b) if (is.null(a)) b else a
+
+# A single whole number, finite and within the integers (what k, j, n and
+# the like must be).
+is_whole_number <- function(x) {
+  is.numeric(x) && length(x) == 1L && !is.na(x) && is.finite(x) &&
+    x == trunc(x) && abs(x) <= .Machine$integer.max
+}

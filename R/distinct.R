@@ -6,9 +6,6 @@
 # attr(g, "vertex") the distinct value of each observation, and
 # observation_graph() the graph over the observations when no row repeats.
 
-# TRUE for a graph over distinct rows (one with counts and vertex).
-is_distinct_kmst <- function(g) !is.null(attr(g, "vertex"))
-
 group_counts <- function(g, groups) {
   call <- user_call()
   check_distinct_kmst(g, "g", call)

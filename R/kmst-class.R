@@ -51,6 +51,9 @@ observation_count <- function(g) {
   if (is.null(vertex)) attr(g, "n") else length(vertex)
 }
 
+# TRUE for a graph over distinct rows (one with counts and vertex).
+is_distinct_kmst <- function(g) !is.null(attr(g, "vertex"))
+
 kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
 
 # Checks that `g` is a "kmst" graph whose attributes are whole and agree with

@@ -22,44 +22,13 @@
 # With distinct lengths every layer is the unique minimum spanning tree of
 # its free edges, so the graph is the dense build's.
 
-# The number of nearest neighbours by default.
-default_knn <- function(k) max(15L, 3L * k)
-
-# `build` as "dense" or "neighbours"; a unique abbreviation is taken.
-check_build <- function(build, call) {
-  got <- match_choice(build, c("dense", "neighbours"))
-  if (is.na(got)) {
-    refuse(sprintf(paste0(
-      "`build` must be \"dense\" (from all n(n-1)/2 distances) or \"neighbours\" (from ",
-      "each observation's nearest neighbours, in O(n knn) memory), not %s"),
-      describe(build)), call)
-  }
-  got
-}
-
-# `knn` (NULL for the default) after `k` and `build` are checked.
-check_knn <- function(knn, k, build, call) {
-  if (is.null(knn)) return(NULL)
-  if (build != "neighbours") {
-    refuse(sprintf(paste0(
-      "`knn` (%s) is the number of nearest neighbours of build = \"neighbours\"; ",
-      "add build = \"neighbours\", or leave `knn` out"), describe(knn)), call)
-  }
-  if (!is_whole_number(knn) || knn < 2 * k) {
-    refuse(sprintf(paste0(
-      "`knn` must be a single whole number of at least 2k = %d (the nearest neighbours ",
-      "of each observation that the k = %d layers draw on; by default max(15, 3k) = %d), ",
-      "not %s"), 2L * k, k, default_knn(k), describe(knn)), call)
-  }
-  as.integer(knn)
-}
-
 # The k layers of the finite double matrix x (rows the vertices) by the
 # neighbours build: a list of edges, layer (with `layers`), weight and cost
-# (what the passes and scans evaluated).  `what` names the vertices and
-# `perm` (or NULL) is the order in which x holds the observations, both for
-# the messages.
-neighbours_kmst <- function(x, k, knn, layers, call, what = "observations", perm = NULL,
+# (what the passes and scans evaluated).  `layer_failed(largest)` raises the
+# layer failure, `largest` the largest k that builds (the build's own, from
+# build.R); `perm` (or NULL) is the order in which x holds the
+# observations, for the messages.
+neighbours_kmst <- function(x, k, knn, layers, call, layer_failed, perm = NULL,
                             tile = nb_tile) {
   n <- nrow(x)
   K <- min(if (is.null(knn)) default_knn(k) else knn, n - 1L)
@@ -104,7 +73,7 @@ neighbours_kmst <- function(x, k, knn, layers, call, what = "observations", perm
   }
   o <- order(cand$w, cand$a, cand$b, method = "radix")
   cand <- list(a = cand$a[o], b = cand$b[o], w = cand$w[o])
-  grown <- neighbour_layers(x, k, cand, make_bound(r, rx, cc, M), tile, call, what)
+  grown <- neighbour_layers(x, k, cand, make_bound(r, rx, cc, M), tile, layer_failed)
   e <- grown$edges
   o <- order(e[, 2], e[, 1], method = "radix")
   list(edges = e[o, , drop = FALSE], layer = if (layers) grown$layer[o],
@@ -319,7 +288,8 @@ make_bound <- function(r, rx, cc, M = NULL) {
 # of the edges that are not candidates (make_bound()): a list of edges,
 # layer, weight, and the distances evaluated by fallback scans, the edges
 # certified by the cut property and the edges found by a scan, per layer.
-neighbour_layers <- function(x, k, cand, bound, tile, call, what) {
+# `layer_failed(largest)` raises the layer failure (neighbours_kmst()).
+neighbour_layers <- function(x, k, cand, bound, tile, layer_failed) {
   n <- nrow(x)
   ca <- cand$a
   cb <- cand$b
@@ -386,7 +356,7 @@ neighbour_layers <- function(x, k, cand, bound, tile, call, what) {
         # A scan finds the least candidate edge again, or a shorter edge
         # that is not a candidate.
         pc[i] <- 0L
-        if (anyNA(pa)) layer_failure(k, n, what, L - 1L, call)
+        if (anyNA(pa)) layer_failed(L - 1L)
       }
       key <- (as.double(pa) - 1) * n + pb
       o <- order(key, !sure)

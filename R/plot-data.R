@@ -47,18 +47,6 @@ picture_places <- function(g, xy) {
        count = as.vector(rowsum(as.numeric(counts), place, reorder = FALSE)))
 }
 
-# The observations of each group at each vertex: a K-by-(G + 1) matrix of
-# counts, the last column for the observations without a group.
-group_table <- function(f, g) {
-  K <- attr(g, "n")
-  vertex <- or_else(attr(g, "vertex"), seq_len(K))
-  code <- as.integer(f)
-  code[is.na(code)] <- nlevels(f) + 1L
-  out <- matrix(tabulate((code - 1L) * K + vertex, K * (nlevels(f) + 1L)), K)
-  dimnames(out) <- list(NULL, c(levels(f), NA))
-  out
-}
-
 # The share of the observation pairs of each edge that join two groups (both
 # observations with a group, the groups different).
 joining_shares <- function(g, tab) {

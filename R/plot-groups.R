@@ -54,6 +54,18 @@ line_groups <- function(groups, g, call) {
   droplevels(f)
 }
 
+# The observations of each group at each vertex: a K-by-(G + 1) matrix of
+# counts, the last column for the observations without a group.
+group_table <- function(f, g) {
+  K <- attr(g, "n")
+  vertex <- or_else(attr(g, "vertex"), seq_len(K))
+  code <- as.integer(f)
+  code[is.na(code)] <- nlevels(f) + 1L
+  out <- matrix(tabulate((code - 1L) * K + vertex, K * (nlevels(f) + 1L)), K)
+  dimnames(out) <- list(NULL, c(levels(f), NA))
+  out
+}
+
 # The groups of a picture from the groups `f` of the observations: the
 # factor, its levels and colours, and the table of the observations of each
 # group at each vertex.

@@ -2,7 +2,10 @@
 # nearest neighbours.
 
 nb_build <- function(x, k, tile = 32L, knn = NULL) {
-  zTal:::neighbours_kmst(x, as.integer(k), knn, TRUE, quote(kmst(x)), tile = tile)
+  call <- quote(kmst(x))
+  zTal:::neighbours_kmst(x, as.integer(k), knn, TRUE, call,
+                         function(largest) zTal:::layer_failure(k, nrow(x), "observations",
+                                                                largest, call), tile = tile)
 }
 
 # Data sets of n rows: Gaussian in low and high dimension, five separated
