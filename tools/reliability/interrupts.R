@@ -35,10 +35,12 @@ small_edges <- c(1L, 1L, 2L, 3L, 4L, 2L, 2L, 3L, 3L, 4L, 4L, 1L)
 # Rows (1,2), (1,3), (2,3), (3,4): one triangle.
 small_graph <- c(1L, 1L, 2L, 3L, 2L, 3L, 3L, 4L)
 
-# 3000 random points in the plane: each MST layer takes milliseconds and
-# polls once; more layers make a longer call.
-pts <- matrix(runif(3000 * 2), 3000, 2)
-pts_dist <- .Call(tab$ztal_dist_exact, c(pts), 3000L, 2L)
+# 5000 random points in the plane: each MST layer takes milliseconds and
+# polls once; more layers make a longer call.  (At 3000 points the layers
+# over codes are fast enough that the k reaching `target` comes near the
+# largest k that builds, about 1050.)
+pts <- matrix(runif(5000 * 2), 5000, 2)
+pts_dist <- .Call(tab$ztal_dist_exact, c(pts), 5000L, 2L)
 pts_dmat <- as.matrix(stats::dist(pts))
 
 # 6000 observations with s coordinates (the distance routines poll once per
@@ -72,11 +74,11 @@ CASES <- list(
                "fused, row-major" = dist_variant(TRUE, TRUE)),
     small = list(small_x, 10L, 4L, FALSE, TRUE)),
   ztal_mst_exact = list(
-    big = list(default = list(make = function(s) list(pts_dist, 3000L, as.integer(s)),
+    big = list(default = list(make = function(s) list(pts_dist, 5000L, as.integer(s)),
                               base = 100, max = 1400)),
     small = list(small_dist, 10L, 2L)),
   ztal_mst_matrix = list(
-    big = list(default = list(make = function(s) list(pts_dmat, 3000L, as.integer(s)),
+    big = list(default = list(make = function(s) list(pts_dmat, 5000L, as.integer(s)),
                               base = 100, max = 1400)),
     small = list(as.matrix(stats::dist(small_x)), 10L, 2L)),
   ztal_adjacency = list(
