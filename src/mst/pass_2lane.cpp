@@ -94,6 +94,11 @@ struct Codes4 {
   static bool any_equal(const float *p, float m) {
     return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(p), _mm_set1_ps(m))) != 0;
   }
+  static float least(vec a) {
+    float t[4];
+    _mm_storeu_ps(t, a);
+    return smallest_code(t, 4, R_PosInf);
+  }
   static vec min(vec a, vec b) { return _mm_min_ps(a, b); }
 
   static mask look(const float *col, const float *code, int v) {
@@ -198,6 +203,11 @@ struct Codes4 {
   static void store(float *p, vec a) { vst1q_f32(p, a); }
   static bool any_equal(const float *p, float m) {
     return vmaxvq_u32(vceqq_f32(vld1q_f32(p), vdupq_n_f32(m))) != 0;
+  }
+  static float least(vec a) {
+    float t[4];
+    vst1q_f32(t, a);
+    return smallest_code(t, 4, R_PosInf);
   }
   static vec min(vec a, vec b) { return vbslq_f32(vcltq_f32(a, b), a, b); }
 

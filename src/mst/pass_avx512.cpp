@@ -70,6 +70,11 @@ struct Codes16 {
   MST_PASS_TARGET static vec splat(float x) { return _mm512_set1_ps(x); }
   MST_PASS_TARGET static void store(float *p, vec a) { _mm512_storeu_ps(p, a); }
   MST_PASS_TARGET static vec load(const float *p) { return _mm512_loadu_ps(p); }
+  MST_PASS_TARGET static float least(vec a) {
+    float t[16];
+    _mm512_storeu_ps(t, a);
+    return smallest_code(t, 16, R_PosInf);
+  }
   MST_PASS_TARGET static bool any_equal(const float *p, float m) {
     return _mm512_cmp_ps_mask(_mm512_loadu_ps(p), _mm512_set1_ps(m), _CMP_EQ_OQ) != 0;
   }

@@ -104,6 +104,7 @@ inline void pick_rest(const float *code, const int *parent, const float *pos, in
 // A width's W, for a group of W::kGroup codes:
 //   W::vec, W::mask     a vector of codes, and the lanes' bits
 //   W::splat(x), W::load(p), W::store(p, a), W::min(a, b)
+//   W::least(a)         the smallest lane of a
 //   W::any_equal(p, m)  whether a lane of the group at p holds m
 //   W::look(col, code, v)
 //                       the group at v: f = column, k0 = key; the lanes
@@ -263,11 +264,16 @@ MST_PASS_TARGET __attribute__((always_inline)) inline void code_block_pass(
   // m, the smallest of the minima of the blocks the pass spans; the second
   // look at every one of them that holds it.
   const int j0 = lo / kBlock, j1 = (hi - 1) / kBlock;
-  typename W::vec mv = W::splat(R_PosInf);
-  for (int j = j0; j <= j1; ++j) mv = W::min(W::load(blk + j * g), mv);
-  float t[g];
-  W::store(t, mv);
-  const float m = smallest_code(t, g, R_PosInf);
+  typename W::vec m0 = W::splat(R_PosInf), m1 = m0, m2 = m0, m3 = m0;
+  int j = j0;
+  for (; j + 3 <= j1; j += 4) {
+    m0 = W::min(W::load(blk + j * g), m0);
+    m1 = W::min(W::load(blk + (j + 1) * g), m1);
+    m2 = W::min(W::load(blk + (j + 2) * g), m2);
+    m3 = W::min(W::load(blk + (j + 3) * g), m3);
+  }
+  for (; j <= j1; ++j) m0 = W::min(W::load(blk + j * g), m0);
+  const float m = W::least(W::min(W::min(m0, m1), W::min(m2, m3)));
   pick->m = m;
   pick->at = -1.0f;
   pick->count = 0;
