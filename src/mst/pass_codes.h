@@ -39,10 +39,12 @@
 
 namespace {
 
-// How far ahead of the pass, in codes, the column is asked for: the same
-// 4 KiB as the passes over doubles ask ahead (pass_blocks.h), twice the
-// vertices.
-const int kAheadCodes = 1024;
+// How far ahead of the pass, in codes, the column is asked for: 6 KiB, where
+// the passes over doubles ask for 4 KiB (pass_blocks.h).  A pass over codes
+// does less work on a cache line, so the same wait on memory spans more of
+// them; 4 KiB left it waiting about 5% longer at n = 4000 and 12000, 8 KiB
+// gained no more.
+const int kAheadCodes = 1536;
 
 // Asks for the first kAheadCodes codes of the pass's column at once.
 inline void ask_ahead_codes(const float *col, int lo, int hi) {
