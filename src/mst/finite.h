@@ -61,17 +61,4 @@ inline bool mst_copy_finite(double *dst, const double *src, R_xlen_t count) {
   return bad == 0;
 }
 
-// Tells whether all count values at src are finite by mst_finite().
-inline bool mst_all_finite(const double *src, R_xlen_t count) {
-  R_xlen_t i = 0;
-  uint64_t bad = 0;
-#if defined(__SSE2__)
-  __m128i acc = _mm_setzero_si128();
-  for (; i + 2 <= count; i += 2) acc = mst_flag_nonfinite(acc, _mm_loadu_pd(src + i));
-  bad = mst_flagged(acc);
-#endif
-  for (; i < count; ++i) bad |= (uint64_t)!mst_finite(src[i]);
-  return bad == 0;
-}
-
 #endif

@@ -17,66 +17,37 @@ inline R_xlen_t dist_column(R_xlen_t j, R_xlen_t n) {
   return j * (2 * n - j - 1) / 2;
 }
 
-// Fills the symmetric working matrix from the dist vector, strip by strip of
-// columns (tiles.h): each strip is written once, in order, and its rows
-// above the diagonal are gathered as tiles (runs of kStrip values) from the
-// earlier columns of the dist vector.  Raises the non-finite error at the
-// first column of the dist vector, in its order, that holds a value that is
-// not finite.  Every value is tested once, in the strip of its column; the
-// gathers above the diagonal read only columns that have passed.
-void fill_from_dist(const double *pd, R_xlen_t n, double *w) {
+// Fills the symmetric working matrix, of the weights themselves (T double,
+// `put` mst_copy_finite) or of their codes (T float, `put` mst_code_run),
+// from the dist vector, strip by strip of columns (tiles.h): each column's
+// values below the diagonal put from the dist vector once, in its order, and
+// tested; the strip's rows above the diagonal transposed, in square tiles,
+// from the earlier columns of the matrix, which hold them.  Raises the
+// non-finite error at the first column of the dist vector, in its order,
+// that holds a value that is not finite.
+template <class T, bool (*put)(T *, const double *, R_xlen_t),
+          void (*transpose)(const T *const *, R_xlen_t, R_xlen_t, T *, R_xlen_t)>
+void fill_from_dist(const double *pd, R_xlen_t n, T *w) {
   for (R_xlen_t c0 = 0; c0 < n; c0 += kStrip) {
     const R_xlen_t c1 = c0 + kStrip < n ? c0 + kStrip : n;
-    // Rows above the strip: w(r, c) = pair (c, r) for r < c0, a run of
-    // c1 - c0 consecutive values of column r of the dist vector.  Done in
-    // square tiles, so that the runs read and the column pieces written
-    // both stay in the first-level cache.
+    // Rows above the strip: w(r, j) = w(j, r) for r < c0, a run of c1 - c0
+    // values of column r, rows c0 .. c1-1.  In square tiles, so that the
+    // runs read and the column pieces written both stay in the first-level
+    // cache.
     for (R_xlen_t r0 = 0; r0 < c0; r0 += kStrip) {
       const R_xlen_t r1 = r0 + kStrip < c0 ? r0 + kStrip : c0;
-      // run[r - r0][c - c0] is pair (c, r).
-      const double *run[kStrip];
-      run[0] = pd + dist_column(r0, n) + (c0 - r0 - 1);
-      for (R_xlen_t r = r0 + 1; r < r1; ++r)
-        run[r - r0] = run[r - r0 - 1] + (n - r - 1);
-      mst_transpose_tile(run, r1 - r0, c1 - c0, w + r0 + c0 * n, n);
+      const T *run[kStrip];
+      for (R_xlen_t r = r0; r < r1; ++r) run[r - r0] = w + c0 + r * n;
+      transpose(run, r1 - r0, c1 - c0, w + r0 + c0 * n, n);
     }
-    // The strip's own columns: the diagonal, the tested copy of the dist
+    // The strip's own columns: the diagonal, the tested values of the dist
     // column below it, and that column's first values mirrored into the
     // later columns of the strip.
-    for (R_xlen_t c = c0; c < c1; ++c) {
-      double *col = w + c * n;
-      const double *src = pd + dist_column(c, n);  // src[r - c - 1]: pair (r, c)
-      col[c] = R_PosInf;
-      if (!mst_copy_finite(col + c + 1, src, n - c - 1))
-        Rf_error(ZTAL_MSG_MST_NONFIN);
-      for (R_xlen_t r = c + 1; r < c1; ++r) w[c + r * n] = src[r - c - 1];
-    }
-  }
-}
-
-// The code matrix (codes.h) from the dist vector, strip by strip of columns
-// as fill_from_dist: each column's values below the diagonal coded from the
-// dist vector once, in its order, and tested; the rows above the strip
-// transposed from the columns of codes already written, which hold them.
-// Raises the non-finite error at the first column of the dist vector that
-// holds a value that is not finite.
-void fill_codes_from_dist(const double *pd, R_xlen_t n, float *c) {
-  for (R_xlen_t c0 = 0; c0 < n; c0 += kStrip) {
-    const R_xlen_t c1 = c0 + kStrip < n ? c0 + kStrip : n;
-    // Rows above the strip: c(r, j) = c(j, r) for r < c0, a run of c1 - c0
-    // codes of column r, rows c0 .. c1-1.
-    for (R_xlen_t r0 = 0; r0 < c0; r0 += kStrip) {
-      const R_xlen_t r1 = r0 + kStrip < c0 ? r0 + kStrip : c0;
-      const float *run[kStrip];
-      for (R_xlen_t r = r0; r < r1; ++r) run[r - r0] = c + c0 + r * n;
-      mst_transpose_code_tile(run, r1 - r0, c1 - c0, c + r0 + c0 * n, n);
-    }
     for (R_xlen_t j = c0; j < c1; ++j) {
-      float *col = c + j * n;
-      col[j] = (float)R_PosInf;
-      if (!mst_code_run(col + j + 1, pd + dist_column(j, n), n - j - 1))
-        Rf_error(ZTAL_MSG_MST_NONFIN);
-      for (R_xlen_t r = j + 1; r < c1; ++r) c[j + r * n] = col[r];
+      T *col = w + j * n;
+      col[j] = (T)R_PosInf;
+      if (!put(col + j + 1, pd + dist_column(j, n), n - j - 1)) Rf_error(ZTAL_MSG_MST_NONFIN);
+      for (R_xlen_t r = j + 1; r < c1; ++r) w[j + r * n] = col[r];
     }
   }
 }
@@ -145,7 +116,9 @@ extern "C" attribute_visible SEXP ztal_mst_exact(SEXP dist, SEXP n_, SEXP k_) {
 
   // The layers, over the weights' codes (4 n^2 bytes) where they suit the
   // input, otherwise over the weights (8 n^2 bytes).
-  const mst_layers built = mst_build_layers_of(n, k, src, fill_codes_from_dist, fill_from_dist);
+  const mst_layers built = mst_build_layers_of(
+      n, k, src, fill_from_dist<float, mst_code_run, mst_transpose_code_tile>,
+      fill_from_dist<double, mst_copy_finite, mst_transpose_tile>);
 
   const R_xlen_t m = (R_xlen_t)k * (N - 1);
   if (m > 2147483647) Rf_error(ZTAL_MSG_MST_EDGES);

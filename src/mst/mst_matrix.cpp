@@ -11,54 +11,35 @@
 
 namespace {
 
-// The working matrix is the transpose of dmat, so that row u of dmat is the
-// contiguous column the layer builder reads when u joins the tree; +Inf on
-// its diagonal.  A strip of kStrip rows of dmat (tiles.h) makes kStrip
-// columns of the working matrix, from tiles of dmat transposed two-by-two in
-// registers.  Every value of dmat, its diagonal included, is tested; the
-// non-finite error is raised at the first strip of rows that holds a value
-// that is not finite.
-void fill_transposed(const double *pd, R_xlen_t n, double *w) {
+// The working matrix, of the weights themselves (T double, `put`
+// mst_copy_finite) or of their codes (T float, `put` mst_code_run), is the
+// transpose of dmat, so that row u of dmat is the contiguous column the
+// layer builder reads when u joins the tree; +Inf on its diagonal.  A strip
+// of kStrip rows of dmat (tiles.h) makes kStrip columns of the working
+// matrix: each tile of dmat is put run by run (a column's rows of the
+// strip) into `tile`, then transposed into place.  Every value of dmat, its
+// diagonal included, is tested; the non-finite error is raised at the first
+// strip of rows that holds a value that is not finite.
+template <class T, bool (*put)(T *, const double *, R_xlen_t),
+          void (*transpose)(const T *const *, R_xlen_t, R_xlen_t, T *, R_xlen_t)>
+void fill_transposed(const double *pd, R_xlen_t n, T *w) {
+  T tile[kStrip * kStrip];
   for (R_xlen_t i0 = 0; i0 < n; i0 += kStrip) {
     const R_xlen_t rows = i0 + kStrip < n ? kStrip : n - i0;
     bool finite = true;
     for (R_xlen_t j0 = 0; j0 < n; j0 += kStrip) {
       const R_xlen_t cols = j0 + kStrip < n ? kStrip : n - j0;
       // run[j]: rows i0 .. i0+rows-1 of column j0+j of dmat, which go to
-      // rows j0+j of the working matrix's columns i0 .. i0+rows-1.
-      const double *run[kStrip];
+      // row j0+j of the working matrix's columns i0 .. i0+rows-1.
+      const T *run[kStrip];
       for (R_xlen_t j = 0; j < cols; ++j) {
-        run[j] = pd + i0 + (j0 + j) * n;
-        finite &= mst_all_finite(run[j], rows);
-      }
-      mst_transpose_tile(run, cols, rows, w + j0 + i0 * n, n);
-    }
-    if (!finite) Rf_error(ZTAL_MSG_MST_NONFIN);
-    for (R_xlen_t i = i0; i < i0 + rows; ++i) w[i + i * n] = R_PosInf;
-  }
-}
-
-// The code matrix (codes.h) as the transpose of dmat's codes, strip by
-// strip of kStrip rows of dmat as fill_transposed: each tile of dmat coded
-// run by run (a column's rows of the strip) into `tile`, then transposed into
-// place.  Every value is tested; the non-finite error is raised at the first
-// strip of rows that holds a value that is not finite.
-void fill_codes_transposed(const double *pd, R_xlen_t n, float *c) {
-  float tile[kStrip * kStrip];
-  for (R_xlen_t i0 = 0; i0 < n; i0 += kStrip) {
-    const R_xlen_t rows = i0 + kStrip < n ? kStrip : n - i0;
-    bool finite = true;
-    for (R_xlen_t j0 = 0; j0 < n; j0 += kStrip) {
-      const R_xlen_t cols = j0 + kStrip < n ? kStrip : n - j0;
-      const float *run[kStrip];
-      for (R_xlen_t j = 0; j < cols; ++j) {
-        finite &= mst_code_run(tile + j * kStrip, pd + i0 + (j0 + j) * n, rows);
+        finite &= put(tile + j * kStrip, pd + i0 + (j0 + j) * n, rows);
         run[j] = tile + j * kStrip;
       }
-      mst_transpose_code_tile(run, cols, rows, c + j0 + i0 * n, n);
+      transpose(run, cols, rows, w + j0 + i0 * n, n);
     }
     if (!finite) Rf_error(ZTAL_MSG_MST_NONFIN);
-    for (R_xlen_t i = i0; i < i0 + rows; ++i) c[i + i * n] = (float)R_PosInf;
+    for (R_xlen_t i = i0; i < i0 + rows; ++i) w[i + i * n] = (T)R_PosInf;
   }
 }
 
@@ -80,7 +61,9 @@ extern "C" attribute_visible SEXP ztal_mst_matrix(SEXP dmat, SEXP n_, SEXP k_) {
 
   // The layers, over the weights' codes (4 n^2 bytes) where they suit the
   // input, otherwise over the weights (8 n^2 bytes).
-  const mst_layers built = mst_build_layers_of(n, k, src, fill_codes_transposed, fill_transposed);
+  const mst_layers built = mst_build_layers_of(
+      n, k, src, fill_transposed<float, mst_code_run, mst_transpose_code_tile>,
+      fill_transposed<double, mst_copy_finite, mst_transpose_tile>);
 
   // Off the diagonal the working matrix holds +Inf exactly on the layers'
   // edges, in both orientations, so its pattern of +Inf is the result.
