@@ -47,22 +47,23 @@ void mst_pass_positions(const double *col, const int *cand, double *key, int *pa
   for (; p < l; ++p) relax_and_select(p, col[cand[p]], u, key, parent, best, at);
 }
 
-void mst_code_pass_positions(const float *col, const int *cand, float *code, int *parent,
-                             int l, int u, const mst_exact_source &src, mst_exact_keys *known,
-                             float *best, int *at) {
-  const int ahead = l < kPrefetchAhead ? l : kPrefetchAhead;
-  for (int q = 0; q < ahead; ++q) prefetch(col + cand[q]);
-  for (int p = 0; p < l; ++p) {
-    if (p + ahead < l) prefetch(col + cand[p + ahead]);
-    const int v = cand[p];
-    const float f = col[v];
-    float c = code[p];
+namespace {
+
+// One position of the pass over codes, as relax_and_select on the doubles:
+// the codes decide, but where a weight's code equals the key's and is odd
+// (read both exactly), and where an odd code equals the smallest so far
+// (read both keys exactly); an equal key at a later position wins.
+inline void relax_and_select_code(int p, float f, int u, const int *cand, float *code,
+                                  int *parent, const mst_exact_source &src,
+                                  mst_exact_keys *known, float *best, int *at) {
+  const int v = cand[p];
+  float c = code[p];
+  if (f <= c) {
     if (f < c) {
       c = f;
       code[p] = f;
       parent[p] = u;
-    } else if (f == c && mst_code_odd(f)) {
-      // The weight may be below the key or not: the exact values decide.
+    } else if (mst_code_odd(f)) {
       const double w = *mst_exact_at(src, v, u);
       ++known->reads;
       if (w < mst_exact_key(src, known, v, parent[p])) {
@@ -71,14 +72,30 @@ void mst_code_pass_positions(const float *col, const int *cand, float *code, int
         known->parent[v] = u;
       }
     }
-    // Selection on an equal key as on the doubles: the later position wins;
-    // equal odd codes are keys to compare.
-    if (c < *best ||
-        (c == *best &&
-         (!mst_code_odd(c) || mst_exact_key(src, known, v, parent[p]) <=
-                                  mst_exact_key(src, known, cand[*at], parent[*at])))) {
-      *best = c;
-      *at = p;
-    }
   }
+  if (c <= *best &&
+      !(c == *best && mst_code_odd(c) &&
+        mst_exact_key(src, known, v, parent[p]) > mst_exact_key(src, known, cand[*at], parent[*at]))) {
+    *best = c;
+    *at = p;
+  }
+}
+
+}  // namespace
+
+void mst_code_pass_positions(const float *col, const int *cand, float *code, int *parent,
+                             int l, int u, const mst_exact_source &src, mst_exact_keys *known,
+                             float *best, int *at) {
+  float b = *best;
+  int a = *at;
+  int p = 0;
+  const int ahead = l < kPrefetchAhead ? l : kPrefetchAhead;
+  for (int q = 0; q < ahead; ++q) prefetch(col + cand[q]);
+  for (const int lead_end = l - ahead; p < lead_end; ++p) {
+    prefetch(col + cand[p + ahead]);
+    relax_and_select_code(p, col[cand[p]], u, cand, code, parent, src, known, &b, &a);
+  }
+  for (; p < l; ++p) relax_and_select_code(p, col[cand[p]], u, cand, code, parent, src, known, &b, &a);
+  *best = b;
+  *at = a;
 }
