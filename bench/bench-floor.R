@@ -191,18 +191,21 @@ for (cs in dist_cases) {
 }
 
 # --- k-MST --------------------------------------------------------------------
+# The k-MST routines over their working matrix of four-byte codes (what the
+# bench's distances between random points take): the input read once, the
+# codes written and touched fresh, and each layer reading 4 bytes a pair.
 mst_floor <- function(n, k, matrix_input) {
   P <- n * (n - 1) / 2
   parts <- c(
     input = (if (matrix_input) 8 * n^2 else 8 * P) / R_bw,
-    scratch = 8 * n^2 / W_bw + 8 * n^2 * zh,
-    layers = k * 8 * P / R_bw)
+    scratch = 4 * n^2 / W_bw + 4 * n^2 * zh,
+    layers = k * 4 * P / R_bw)
   if (matrix_input) parts["result"] <- 8 * n^2 / W_bw + 8 * n^2 * zh
   parts
 }
 mst_how <- function(matrix_input) {
   paste0(if (matrix_input) "8n^2 B read" else "8 B/pair read",
-         "; 8n^2 B scratch written + first touch; k x 8 B/pair read by the layers",
+         "; 4n^2 B of codes written + first touch; k x 4 B/pair read by the layers",
          if (matrix_input) "; 8n^2 B result written + first touch" else "")
 }
 mst_cases <- if (quick) c(2000, 3000) else c(4000, 8000)

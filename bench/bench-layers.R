@@ -215,8 +215,9 @@ if (!is.null(base_src)) {
 }
 # --- the weights a layer over codes reads, by kind of data ---------------------------
 # What the codes leave undecided on tied data, counted by the probe at the
-# widest width over codes for every input (the package takes the doubles for
-# most of these: the last column says which matrix its look chooses).
+# widest width over codes for every input (ZTAL_MST_CODES; the package takes
+# the doubles for most of these: the last column says which matrix it
+# chooses).
 n <- 4000L
 kinds <- list(
   "normal, 3 columns" = function(n) matrix(rnorm(3 * n), n),
@@ -233,6 +234,9 @@ kinds <- list(
     x
   })
 widest <- names(probes)[1]
+# The builder over codes for every input, so that no layer hands over.
+counter <- build_probe(src_now, "codes", sprintf("-DZTAL_MST_MAX_LANES=%d -DZTAL_MST_CODES",
+                                                 paths$lanes[1]))
 codes <- call_p(p1, "probe_alloc", 4 * as.double(n)^2, TRUE)
 chooses <- function(d) {
   f <- routines_now()[[widest]]
@@ -252,8 +256,8 @@ for (nm in names(kinds)) {
   x <- kinds[[nm]](n)
   w <- as.matrix(stats::dist(x))
   diag(w) <- Inf
-  call_p(probes[[widest]], "probe_layers_codes", w, codes, 3L)
-  r <- diff(c(0, call_p(probes[[widest]], "probe_reads")))
+  call_p(counter, "probe_layers_codes", w, codes, 3L)
+  r <- diff(c(0, call_p(counter, "probe_reads")))
   d <- c(stats::dist(x))
   cat(sprintf("| %s | %.0f | %.0f | %.0f | %.1f | %s |\n", nm, r[1], r[2], r[3],
               sum(r) / (3 * (n - 1)), if (capabilities("profmem")) chooses(d) else ""))
@@ -263,12 +267,12 @@ rm(codes)
 invisible(gc())
 
 # --- one more layer, through the registered routine -----------------------------------
-# k = 1, 2 and 5 at n = 4000 and 12000 on every path, the builder as it was
-# (BASE) beside it: what one more layer costs (k = 5 less k = 1, over 4),
+# k = 1, 2, 5 and 21 at n = 4000 and 12000 on every path, the builder as it
+# was (BASE) beside it: what one more layer costs (k = 21 less k = 1, over 20),
 # against the floor of reading n columns of n doubles measured above.  Then
 # tied data at n = 4000 (which the package builds over doubles), against the
 # builder as it was.
-ks <- c(1L, 2L, 5L)
+ks <- c(1L, 2L, 5L, 21L)
 reps <- if (quick) 3L else 7L
 time_routines <- function(d, n, which, reps) {
   calls <- expand.grid(k = ks, pass = which, stringsAsFactors = FALSE)
@@ -291,14 +295,14 @@ for (n in if (quick) 4000L else c(4000L, 12000L)) {
   names(fl) <- tab$pass[tab$n == n]
   cat(sprintf(paste0("\nztal_mst_exact at n = %d (uniform points in the plane), CPU time, ",
                      "medians of interleaved rounds:\n\n"), n))
-  cat("| pass | k = 1 | k = 2 | k = 5 | one more layer | floor of doubles | ratio |\n")
-  cat("|---|---:|---:|---:|---:|---:|---:|\n")
+  cat("| pass | k = 1 | k = 2 | k = 5 | k = 21 | one more layer | floor of doubles | ratio |\n")
+  cat("|---|---:|---:|---:|---:|---:|---:|---:|\n")
   for (nm in names(routines)) {
     m <- tm$med[tm$calls$pass == nm]
-    more <- (m[3] - m[1]) / 4
+    more <- (m[4] - m[1]) / 20
     f <- fl[floor_of(nm)]
-    cat(sprintf("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f |\n", nm,
-                1e3 * m[1], 1e3 * m[2], 1e3 * m[3], 1e3 * more, f, 1e3 * more / f))
+    cat(sprintf("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f |\n", nm,
+                1e3 * m[1], 1e3 * m[2], 1e3 * m[3], 1e3 * m[4], 1e3 * more, f, 1e3 * more / f))
   }
   rm(d)
   invisible(gc())
@@ -307,14 +311,16 @@ if (!is.null(base_src)) {
   n <- 4000L
   cat(sprintf(paste0("\nztal_mst_exact at n = %d on tied data, widest path, CPU time, ",
                      "medians of %d interleaved rounds:\n\n"), n, reps))
-  cat("| data | k = 1 | before | k = 5 | before |\n|---|---:|---:|---:|---:|\n")
+  cat("| data | k = 1 | before | k = 5 | before | k = 21 | before |\n")
+  cat("|---|---:|---:|---:|---:|---:|---:|\n")
   for (nm in c("6 Likert items (1 to 5)", "normal, 3 columns, 1 decimal", "12 binary columns")) {
     set.seed(32)
     d <- c(stats::dist(kinds[[nm]](n)))
     tm <- time_routines(d, n, c(paths$name[1], paste("before:", paths$name[1])), reps)
-    m <- matrix(tm$med, 3)
-    cat(sprintf("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n", nm, 1e3 * m[1, 1],
-                1e3 * m[1, 2], 1e3 * m[3, 1], 1e3 * m[3, 2]))
+    m <- matrix(tm$med, length(ks))
+    cat(sprintf("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.1f ms |\n", nm,
+                1e3 * m[1, 1], 1e3 * m[1, 2], 1e3 * m[3, 1], 1e3 * m[3, 2], 1e3 * m[4, 1],
+                1e3 * m[4, 2]))
   }
 }
 
