@@ -223,8 +223,8 @@ the distances are computed, which costs no more memory or time than
 \code{"fixed"}. \code{mst_edges(d, ties = "random")} must build a permuted
 copy of \code{d}: \eqn{4 n^2}{4 n^2} bytes more (64 MB at
 \eqn{n = 4000}{n = 4000}, 1.6 GB at \eqn{n = 20000}{n = 20000}), that is
-about \eqn{12 n^2}{12 n^2} bytes at the peak besides \code{d} instead of
-\eqn{8 n^2}{8 n^2}, and the time to gather it, one vectorised gather per
+about \eqn{8 n^2}{8 n^2} bytes at the peak besides \code{d} instead of
+\eqn{4 n^2}{4 n^2} (12 instead of 8 on tied distances), and the time to gather it, one vectorised gather per
 column, which is many times that of the layers: measured on a busy
 two-core machine, about 0.5 to 1.5 s at \eqn{n = 4000}{n = 4000} (the
 layers: 0.1 to 0.2 s) and 18 to 45 s at \eqn{n = 20000}{n = 20000} (the
