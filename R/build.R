@@ -274,8 +274,9 @@ grow_kmst <- function(distances, fresh, n, k, layers, perm, diagnose, call,
       weight[[j]] <- w
       if (j < k) {
         v[at] <- closed_weight
-        # The build's 4 n^2 bytes of scratch are garbage now; collected
-        # here, the next build reuses the memory instead of adding to it.
+        # The build's 4 n^2 bytes of scratch (8 n^2 where many distances
+        # tie) are garbage now; collected here, the next build reuses the
+        # memory instead of adding to it.
         gc(full = FALSE)
       }
     }

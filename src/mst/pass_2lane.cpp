@@ -97,7 +97,7 @@ struct Codes4 {
   static float least(vec a) {
     float t[4];
     _mm_storeu_ps(t, a);
-    return smallest_code(t, 4, R_PosInf);
+    return smallest_code(t, 4);
   }
   static vec min(vec a, vec b) { return _mm_min_ps(a, b); }
 
@@ -207,7 +207,7 @@ struct Codes4 {
   static float least(vec a) {
     float t[4];
     vst1q_f32(t, a);
-    return smallest_code(t, 4, R_PosInf);
+    return smallest_code(t, 4);
   }
   static vec min(vec a, vec b) { return vbslq_f32(vcltq_f32(a, b), a, b); }
 

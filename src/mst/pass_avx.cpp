@@ -59,7 +59,7 @@ struct Codes8 {
   MST_PASS_TARGET static float least(vec a) {
     float t[8];
     _mm256_storeu_ps(t, a);
-    return smallest_code(t, 8, R_PosInf);
+    return smallest_code(t, 8);
   }
   MST_PASS_TARGET static bool any_equal(const float *p, float m) {
     return _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p), _mm256_set1_ps(m), _CMP_EQ_OQ)) != 0;

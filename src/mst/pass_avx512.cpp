@@ -73,7 +73,7 @@ struct Codes16 {
   MST_PASS_TARGET static float least(vec a) {
     float t[16];
     _mm512_storeu_ps(t, a);
-    return smallest_code(t, 16, R_PosInf);
+    return smallest_code(t, 16);
   }
   MST_PASS_TARGET static bool any_equal(const float *p, float m) {
     return _mm512_cmp_ps_mask(_mm512_loadu_ps(p), _mm512_set1_ps(m), _CMP_EQ_OQ) != 0;

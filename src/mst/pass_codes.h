@@ -83,7 +83,9 @@ inline void relax_rest_codes(const float *col, float *code, int *parent, float *
   }
 }
 
-inline float smallest_code(const float *lb, int count, float m) {
+// The smallest of the `count` codes at lb (+Inf for none below it).
+inline float smallest_code(const float *lb, int count) {
+  float m = R_PosInf;
   for (int q = 0; q < count; ++q)
     if (lb[q] < m) m = lb[q];
   return m;
@@ -280,7 +282,7 @@ MST_PASS_TARGET __attribute__((always_inline)) inline void code_block_pass(
   pick->at = -1.0f;
   pick->count = 0;
   pick->stale.count = 0;
-  for (int j = j0; j <= j1; ++j) {
+  for (j = j0; j <= j1; ++j) {
     if (!W::any_equal(blk + j * g, m)) continue;
     const int v0 = j * kBlock > lo ? j * kBlock : lo;
     const int v1 = (j + 1) * kBlock < hi ? (j + 1) * kBlock : hi;

@@ -115,28 +115,6 @@ void mst_pass8(const double *col, double *key, int *parent, const double *pos, d
                int lo, int hi, int u, double *b_out, double *bp_out);
 #endif
 
-// The same pass over a column of codes (codes.h), on twice the lanes: 16
-// with AVX-512F, 8 with AVX, 4 with SSE2 or NEON.  code[v] is v's key as a
-// code (NaN for a tree vertex), pos[v] its position as a float (exact: n is
-// below 2^24 wherever n^2 codes fit in memory).  The block minima blk (room
-// for kCodeGroupMax floats a block) are kept from one pass to the next
-// (pass_codes.h): +Inf at the start of a layer, when every key is +Inf, and
-// `gone` the vertex that joined the tree in the step before (-1 for none).  The codes decide every
-// relaxation and selection but those between equal odd codes, which they
-// leave to the caller (layers.cpp):
-//   - a weight whose code is below the key's lowers the key: code[v] and
-//     parent[v] = u are written;
-//   - a weight whose code equals the key's and is odd may lower it or not:
-//     v is listed in amb (amb->count of them), and nothing is written;
-//   - the selection is the smallest code m and the highest position among
-//     the keys coded m (pick->at, -1 when there is none), with their number
-//     (pick->count).  When m is odd and more than one key has it, the exact
-//     keys choose among them (mst_code_select_exact); for that the pass
-//     lists in pick->stale the keys coded m whose exact value has not been
-//     read while their parent stays (pick->known[v] != parent[v]:
-//     mst_exact_keys), without asking for them: one key coded m, as is the
-//     rule on continuous data, needs no read.
-// amb and pick->stale have room for hi - lo vertices each.
 // A list of vertices whose weights may have to be read exactly.  Where `src`
 // is given, each weight is asked for from memory as its vertex is listed,
 // so that the reads overlap the rest of the pass: the weight of listed v is
@@ -156,7 +134,30 @@ struct mst_pick {
   mst_amb stale;      // with m odd, the keys coded m not read for their parent
 };
 
-// The selection among the keys coded m, an odd code, of a code pass over
+// The same pass over a column of codes (codes.h), on twice the lanes: 16
+// with AVX-512F, 8 with AVX, 4 with SSE2 or NEON.  code[v] is v's key as a
+// code (NaN for a tree vertex), pos[v] its position as a float (exact: n is
+// below 2^24 wherever n^2 codes fit in memory).  The block minima blk (room
+// for kCodeGroupMax floats a block) are kept from one pass to the next
+// (pass_codes.h): +Inf at the start of a layer, when every key is +Inf, and
+// `gone` the vertex that joined the tree in the step before (-1 for none).
+// The codes decide every relaxation and selection but those between equal
+// odd codes, which they leave to the caller (layers.cpp):
+//   - a weight whose code is below the key's lowers the key: code[v] and
+//     parent[v] = u are written;
+//   - a weight whose code equals the key's and is odd may lower it or not:
+//     v is listed in amb (amb->count of them), and nothing is written;
+//   - the selection is the smallest code m and the highest position among
+//     the keys coded m (pick->at, -1 when there is none), with their number
+//     (pick->count).  When m is odd and more than one key has it, the exact
+//     keys choose among them (mst_code_select_exact); for that the pass
+//     lists in pick->stale the keys coded m whose exact value has not been
+//     read while their parent stays (pick->known[v] != parent[v]:
+//     mst_exact_keys), without asking for them: one key coded m, as is the
+//     rule on continuous data, needs no read.
+// amb and pick->stale have room for hi - lo vertices each.
+//
+// And the selection among the keys coded m, an odd code, of a code pass over
 // from .. hi-1 with block minima blk, by their exact values exact[v] (read
 // for every key coded m): the highest position among the smallest.  One
 // function per width, as the passes.
