@@ -6,18 +6,25 @@
 # offending entries and names them (see refused_by()).  Every check takes
 # the user's call `call` from its entry point and refuses with refuse().
 
-# The number of layers: a single whole number from 1 to floor(n/2).  A larger
-# k can never be built: after floor(n/2) layers fewer than n - 1 free edges
-# remain.  With `allow_sqrt`, also "sqrt", for floor(sqrt(n)) (at most
-# floor(n/2) for n >= 2).
-check_k <- function(k, n, call, allow_sqrt = FALSE) {
-  if (allow_sqrt && identical(k, "sqrt")) return(sqrt_k(n))
-  top <- n %/% 2
+# The number of layers: a single whole number from 1 to floor(N/2) for a
+# graph on N vertices.  A larger k can never be built: after floor(N/2)
+# layers fewer than N - 1 free edges remain.  With `allow_sqrt`, also
+# "sqrt", for floor(sqrt(N)) (at most floor(N/2) for N >= 2).  `over`,
+# c(K = , n = ) for a graph over the K distinct rows of n observations.
+check_k <- function(k, N, call, allow_sqrt = FALSE, over = NULL) {
+  if (allow_sqrt && identical(k, "sqrt")) return(sqrt_k(N))
+  top <- N %/% 2
   if (!is_whole_number(k) || k < 1 || k > top) {
+    of <- if (is.null(over)) sprintf("floor(n/2) for n = %d", N) else {
+      sprintf("floor(K/2) for the K = %d distinct rows of the n = %d observations", N,
+              as.integer(over[["n"]]))
+    }
     refuse(sprintf(
-      "`k` must be a single whole number from 1 to %d (floor(n/2) for n = %d)%s, not %s",
-      top, n, if (allow_sqrt) sprintf(", or \"sqrt\" for floor(sqrt(n)) = %d", sqrt_k(n)) else "",
-      describe(k)), call = call)
+      "`k` must be a single whole number from 1 to %d (%s)%s%s, not %s",
+      top, of, if (allow_sqrt) {
+        sprintf(", or \"sqrt\" for floor(sqrt(%s)) = %d", if (is.null(over)) "n" else "K",
+                sqrt_k(N))
+      } else "", if (is.null(over)) "" else " with distinct = TRUE", describe(k)), call = call)
   }
   as.integer(k)
 }
@@ -99,7 +106,7 @@ check_finite_rows <- function(x, arg = "x",
 # fits: it may as well hold observations, and taking it for distances would
 # give a graph of the wrong size without a word.  `fun` names the function
 # that takes the distances, for the mends in the messages (NULL for none).
-dist_size <- function(d, arg = "d", fun = "mst_edges", call) {
+check_dist <- function(d, arg = "d", fun = "mst_edges", call) {
   mend <- function(expr) if (is.null(fun)) expr else sprintf("%s(%s)", fun, expr)
   from_observations <- function() {
     sprintf("%s%s", mend(sprintf("dist_exact(%s)", arg)),
@@ -270,9 +277,6 @@ check_ties <- function(ties, call) {
   got
 }
 
-# The number of nearest neighbours of build = "neighbours" by default.
-default_knn <- function(k) max(15L, 3L * k)
-
 # `build` as "dense" or "neighbours"; a unique abbreviation is taken.
 check_build <- function(build, call) {
   got <- match_choice(build, c("dense", "neighbours"))
@@ -285,21 +289,43 @@ check_build <- function(build, call) {
   got
 }
 
-# `knn` (NULL for the default) after `k` and `build` are checked.
-check_knn <- function(knn, k, build, call) {
-  if (is.null(knn)) return(NULL)
-  if (build != "neighbours") {
+# `knn` (NULL for the default) after `build` is checked: given only with
+# build = "neighbours".  What it must be depends on k, which the build plan
+# resolves: plan_knn() checks it there.
+check_knn <- function(knn, build, call) {
+  if (!is.null(knn) && build != "neighbours") {
     refuse(sprintf(paste0(
       "`knn` (%s) is the number of nearest neighbours of build = \"neighbours\"; ",
       "add build = \"neighbours\", or leave `knn` out"), describe(knn)), call)
   }
-  if (!is_whole_number(knn) || knn < 2 * k) {
-    refuse(sprintf(paste0(
-      "`knn` must be a single whole number of at least 2k = %d (the nearest neighbours ",
-      "of each observation that the k = %d layers draw on; by default max(15, 3k) = %d), ",
-      "not %s"), 2L * k, k, default_knn(k), describe(knn)), call)
+  knn
+}
+
+# The rows of a full matrix of weights `w`, after the checks of its kind and
+# shape: a square numeric matrix of at least 2 rows.
+check_weights <- function(w, call) {
+  if (inherits(w, "dist")) {
+    refuse(paste0("`w` is a \"dist\" object: mst_edges() takes it directly, ",
+                  "or use as.matrix(w) for the full matrix"), call)
   }
-  as.integer(knn)
+  if (!is.matrix(w) || !is.numeric(w)) {
+    side <- sqrt(length(w))
+    hint <- if (is.data.frame(w) || inherits(w, "Matrix")) {
+      "; as.matrix(w) turns it into one"
+    } else if (is.numeric(w) && !is.factor(w) && length(dim(w)) <= 1L && side >= 2 &&
+               side == round(side)) {
+      sprintf("; matrix(w, %.0f) turns its %.0f values into a %.0f x %.0f one", side,
+              length(w), side, side)
+    } else ""
+    refuse(sprintf("`w` must be a square numeric matrix of weights, not %s%s",
+                   describe(w), hint), call)
+  }
+  if (nrow(w) != ncol(w)) {
+    refuse(sprintf("`w` must be a square matrix of weights, not %d x %d", nrow(w), ncol(w)),
+           call)
+  }
+  if (nrow(w) < 2L) refuse(sprintf("`w` must be at least 2 x 2, not %d x %d", nrow(w), nrow(w)), call)
+  nrow(w)
 }
 
 # A "kmst" graph argument, whole as far as the caller `needs` it (see

@@ -42,6 +42,16 @@ refuse <- function(message, call, class = "zTal_bad_argument", ...) {
                  list(message = message, call = call, ...)))
 }
 
+# Raises a message (a condition of class "message") with `text` from the
+# user's call `call`, of the classes `class`, "zTal_message", "message" and
+# "condition", so that a caller can muffle one kind alone
+# (suppressMessages(..., classes = "zTal_ties_message")); the text ends
+# with a newline, as message() ends its own.
+inform <- function(text, call, class) {
+  message(structure(class = c(class, "zTal_message", "message", "condition"),
+                    list(message = paste0(text, "\n"), call = call)))
+}
+
 # A short description of a value for messages: the value itself when it is
 # one short atomic value, otherwise its kind and shape.
 describe <- function(x) {
@@ -92,6 +102,12 @@ first_few <- function(v, most = 5L) {
   if (length(v) > most) shown <- sprintf("%s and %d more", shown, length(v) - most)
   shown
 }
+
+# A count for messages, with thousands marked: "10,700,000".
+big_number <- function(v) format(v, big.mark = ",", scientific = FALSE, trim = TRUE)
+
+# A share as a percentage with three significant digits, without exponent.
+percent <- function(share) trimws(formatC(100 * share, digits = 3, format = "fg"))
 
 # The first of two values that is not NULL.
 or_else <- function(a, b) if (is.null(a)) b else a

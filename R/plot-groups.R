@@ -124,7 +124,7 @@ edge_tiers <- function(g, d, call) {
       "build the graph with layers = TRUE, or leave `d` out"), call = call)
   }
   n <- attr(g, "n")
-  size <- dist_size(d, "d", fun = NULL, call = call)
+  size <- check_dist(d, "d", fun = NULL, call = call)
   if (size != n) {
     refuse(sprintf("`d` holds the distances of %d observations, but the graph has %d vertices",
                    size, n), call = call)

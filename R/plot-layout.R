@@ -59,7 +59,7 @@ kmst_layout <- function(g, y, call) {
   }
   derived <- TRUE
   if (inherits(y, "dist")) {
-    size <- dist_size(y, "y", fun = NULL, call = call)
+    size <- check_dist(y, "y", fun = NULL, call = call)
     if (!is.null(first) && size == n_obs) {
       y <- dist_subset(y, first, size)
     } else if (size != n) {

@@ -32,13 +32,11 @@ tied_order_message <- function(g, fun, call) {
     sprintf("kmst(x, k, distinct = TRUE) on the observations x of these Euclidean distances %s, ",
             repeated)
   } else ""
-  text <- sprintf(paste0(
+  inform(sprintf(paste0(
     "%s(): %d of the graph's %d edges share their length with another edge, so the order of ",
     "the rows may have settled which of the equal edges were taken. Choose: ties = \"random\" ",
     "for a test on the observations, %sor ties = \"fixed\" to keep the order's choice ",
-    "without this message."), fun, tied, nrow(g), distinct)
-  message(structure(class = c("zTal_ties_message", "message", "condition"),
-                    list(message = paste0(text, "\n"), call = call)))
+    "without this message."), fun, tied, nrow(g), distinct), call, "zTal_ties_message")
 }
 
 # Whether the values `v` of one coordinate have a single minimum spanning

@@ -361,7 +361,7 @@ other work, sequential plan): at \eqn{n = 50{,}000}{n = 50,000},
 \eqn{d = 10}{d = 10}, \code{k = 5} on Gaussian data in about 2.5
 minutes with a peak of 0.42 GB resident (the dense build would need
 32 GB); fallback scans 0.4\% of the neighbour pass. See
-\code{bench/bench-neighbours.R} in the package's sources.
+\code{bench/bench-nearest-build.R} in the package's sources.
 }
 \section{Non-symmetric weights}{
 \code{mst_adjacency(w)} takes a full matrix that need not be symmetric,

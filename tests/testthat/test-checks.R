@@ -521,20 +521,21 @@ test_that("a build whose memory cannot be had is refused from the call, naming K
   e <- tryCatch(kmst(coded, distinct = TRUE), error = identity)
   expect_match(conditionMessage(e), sprintf(paste0(
     "^`x` has K = %d distinct rows among its n = 12000 observations: a graph over them needs ",
-    "at least %s \\(8 K\\^2 bytes: their distances and the build's working memory; 12 K\\^2 ",
-    "where many distances tie\\), more than ",
-    "the [0-9]+ MB left below R's limit.*; round the values or keep fewer columns, so that ",
+    "at least %s \\(12 K\\^2 bytes: their distances and the build's working memory, of ",
+    "doubles where the distances tie as these do\\), more than ",
+    "the [0-9.]+ MB left below R's limit.*; round the values or keep fewer columns, so that ",
     "fewer rows are distinct, or build = \"neighbours\" builds it from each row's nearest neighbours$"), K,
-    sub(".", "\\.", zTal:::format_bytes(zTal:::build_bytes(K)), fixed = TRUE)))
+    sub(".", "\\.", zTal:::format_bytes(zTal:::build_bytes(K, doubles = TRUE)), fixed = TRUE)))
   expect_identical(conditionCall(e), quote(kmst(coded, distinct = TRUE)))
   expect_identical(class(e), c("zTal_memory", "zTal_error", "error", "condition"))
-  expect_identical(e$bytes, zTal:::build_bytes(K))
+  # Binary rows: distances that are square roots of few integers, which the
+  # routine's look sends to its working matrix of doubles, 4 K^2 bytes more.
+  expect_identical(e$bytes, zTal:::build_bytes(K, doubles = TRUE))
   expect_lt(e$available, e$bytes)
   limit(old)
-  # On Linux the machine's memory and swap bound every build: the example of
-  # 200,000 rows of 20 binary codes (K near 182,000) needs some 265 GB at
-  # the least (and 400 GB, the distances between binary rows tying as they
-  # do).
+  # On Linux the machine's available memory and swap bound every build: the
+  # example of 200,000 rows of 20 binary codes (K near 182,000) needs some
+  # 400 GB, the distances between binary rows tying as they do.
   skip_if_not(file.exists("/proc/meminfo"))
   skip_if(zTal:::memory_ceiling()$bytes > 3.5e11, "a machine of more than 350 GB")
   set.seed(53)
@@ -542,7 +543,7 @@ test_that("a build whose memory cannot be had is refused from the call, naming K
   e <- tryCatch(kmst(codes, distinct = TRUE), error = identity)
   expect_match(conditionMessage(e), paste0(
     "^`x` has K = 18[0-9]{4} distinct rows among its n = 200000 observations: a graph over ",
-    "them needs at least 2[0-9]{2}\\.[0-9] GB \\(8 K\\^2 bytes.*\\), more than the .* of memory ",
-    "and swap of this machine"))
+    "them needs at least 3[0-9]{2}\\.[0-9] GB \\(12 K\\^2 bytes.*\\), more than the .* of memory ",
+    "and swap available on this machine"))
   expect_identical(conditionCall(e), quote(kmst(codes, distinct = TRUE)))
 })

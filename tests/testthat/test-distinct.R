@@ -127,7 +127,10 @@ test_that("refusals name the argument, K and n", {
     list(quote(kmst(matrix(1, 5, 2), distinct = TRUE)),
          "5 observations but they are all equal (K = 1 distinct row)"),
     list(quote(kmst(x, distinct = NA)), "`distinct` must be TRUE or FALSE, not NA"),
-    list(quote(kmst(x, 21, distinct = TRUE)), "from 1 to 20 (floor(n/2) for n = 40)"),
+    # k is checked once, against the rows the graph joins.
+    list(quote(kmst(x, 21, distinct = TRUE)),
+         sprintf("from 1 to %d (floor(K/2) for the K = %d distinct rows of the n = 40 observations)",
+                 K %/% 2L, K)),
     list(quote(group_counts(kmst(x, ties = "fixed"), 1:40)),
          "is a k-MST graph over the observations themselves"),
     list(quote(group_counts(x, 1:40)), "`g` must be a \"kmst\" graph"),

@@ -3,7 +3,7 @@
 # distances.
 #
 # 1. The knn nearest neighbours of every vertex, exact, from tiles of rows
-#    (R/neighbours-tiles.R); r[v], the length of v's (knn + 1)-th nearest,
+#    (R/nearest-tiles.R); r[v], the length of v's (knn + 1)-th nearest,
 #    bounds every edge at v that is not a candidate: such an edge is at
 #    least r[v] long.
 # 2. Each layer is the minimum spanning tree of the edges that earlier
@@ -22,21 +22,21 @@
 # With distinct lengths every layer is the unique minimum spanning tree of
 # its free edges, so the graph is the dense build's.
 
-# The k layers of the finite double matrix x (rows the vertices) by the
-# neighbours build: a list of edges, layer (with `layers`), weight and cost
-# (what the passes and scans evaluated).  `layer_failed(largest)` raises the
-# layer failure, `largest` the largest k that builds (the build's own, from
-# build.R); `perm` (or NULL) is the order in which x holds the
-# observations, for the messages.
-neighbours_kmst <- function(x, k, knn, layers, call, layer_failed, perm = NULL,
-                            tile = nb_tile) {
+# The layers of the plan (plan.R) by the nearest build, over the plan's
+# rows in the build's vertex order (plan$perm): a list of edges, layer (with
+# plan$layers), weight and cost (what the passes and scans evaluated).
+# `tile` is the rows of a block of the passes.
+grow_nearest <- function(plan, tile = nb_tile) {
+  x <- take(plan$rows, "x")
+  if (!is.null(plan$perm)) x <- x[plan$perm, , drop = FALSE]
+  find_overflow(x, plan)
   n <- nrow(x)
-  K <- min(if (is.null(knn)) default_knn(k) else knn, n - 1L)
-  q <- K + 1L
-  overflow_check(x, tile, perm, call)
+  k <- plan$k
+  knn <- plan$knn
+  q <- knn + 1L
   pass <- nearest_pass(x, q, order(x[, 1], method = "radix"), tile)
   r <- pass$DD[, q]
-  cand <- candidate_edges(pass$NB, pass$DD, K)
+  cand <- candidate_edges(pass$NB, pass$DD, knn)
   rm(pass)
   cc <- merge_labels(seq_len(n), cand$a, cand$b)
   cc <- match(cc, unique(cc))
@@ -49,7 +49,7 @@ neighbours_kmst <- function(x, k, knn, layers, call, layer_failed, perm = NULL,
                           group_min = groups <= max_groups)
     M <- cross$M
     rx <- cross$DD[, q]
-    more <- candidate_edges(cross$NB, cross$DD, K)
+    more <- candidate_edges(cross$NB, cross$DD, knn)
     cross_pairs <- cross$pairs
     rm(cross)
     cand <- list(a = c(cand$a, more$a), b = c(cand$b, more$b), w = c(cand$w, more$w))
@@ -63,7 +63,7 @@ neighbours_kmst <- function(x, k, knn, layers, call, layer_failed, perm = NULL,
       top <- match(top, unique(top))
       if (max(top) == 1L) break
       extra <- nearest_pass(x, q, order(top, x[, 1], method = "radix"), tile, group = top)
-      more <- candidate_edges(extra$NB, extra$DD, K)
+      more <- candidate_edges(extra$NB, extra$DD, knn)
       cross_pairs <- cross_pairs + extra$pairs
       rm(extra)
       cand <- list(a = c(cand$a, more$a), b = c(cand$b, more$b), w = c(cand$w, more$w))
@@ -73,12 +73,13 @@ neighbours_kmst <- function(x, k, knn, layers, call, layer_failed, perm = NULL,
   }
   o <- order(cand$w, cand$a, cand$b, method = "radix")
   cand <- list(a = cand$a[o], b = cand$b[o], w = cand$w[o])
-  grown <- neighbour_layers(x, k, cand, make_bound(r, rx, cc, M), tile, layer_failed)
+  grown <- nearest_layers(x, k, cand, make_bound(r, rx, cc, M), tile,
+                          function(largest, first) layer_failure(plan, largest, first))
   e <- grown$edges
   o <- order(e[, 2], e[, 1], method = "radix")
-  list(edges = e[o, , drop = FALSE], layer = if (layers) grown$layer[o],
+  list(edges = e[o, , drop = FALSE], layer = if (plan$layers) grown$layer[o],
        weight = grown$weight[o],
-       cost = list(knn = K, candidates = length(cand$a), groups = groups,
+       cost = list(knn = knn, candidates = length(cand$a), groups = groups,
                    pairs = n * (n - 1) / 2, cross = cross_pairs, fallback = grown$fallback,
                    certified = grown$certified, scanned = grown$scanned))
 }
@@ -288,8 +289,9 @@ make_bound <- function(r, rx, cc, M = NULL) {
 # of the edges that are not candidates (make_bound()): a list of edges,
 # layer, weight, and the distances evaluated by fallback scans, the edges
 # certified by the cut property and the edges found by a scan, per layer.
-# `layer_failed(largest)` raises the layer failure (neighbours_kmst()).
-neighbour_layers <- function(x, k, cand, bound, tile, layer_failed) {
+# `layer_failed(largest, first)` raises the layer failure (grow_nearest()),
+# `first()` giving the first layer.
+nearest_layers <- function(x, k, cand, bound, tile, layer_failed) {
   n <- nrow(x)
   ca <- cand$a
   cb <- cand$b
@@ -356,7 +358,12 @@ neighbour_layers <- function(x, k, cand, bound, tile, layer_failed) {
         # A scan finds the least candidate edge again, or a shorter edge
         # that is not a candidate.
         pc[i] <- 0L
-        if (anyNA(pa)) layer_failed(L - 1L)
+        if (anyNA(pa)) {
+          layer_failed(L - 1L, function() {
+            list(edges = matrix(c(ua[seq_len(n - 1L)], ub[seq_len(n - 1L)]), ncol = 2L),
+                 weight = uw[seq_len(n - 1L)])
+          })
+        }
       }
       key <- (as.double(pa) - 1) * n + pb
       o <- order(key, !sure)
@@ -455,77 +462,22 @@ scan_task <- function(task, x, thr, comp) {
   scan_tile(task, x, thr, comp, task$used)
 }
 
-# kmst() refuses data whose distances overflow, as the routine's pass would
-# show for the dense build.  The sum over the columns of the squared ranges,
-# in the routine's order of operations, bounds every distance's sum (each
-# rounded step is monotone), so when it is finite no distance overflows;
-# otherwise the tiles are searched for the pairs that do.
-overflow_check <- function(x, tile, perm, call) {
-  s <- 0
-  for (j in seq_len(ncol(x))) {
-    rg <- range(x[, j])
-    s <- s + (rg[2L] - rg[1L]) * (rg[2L] - rg[1L])
-  }
-  if (s < Inf) return(invisible())
-  n <- nrow(x)
-  blocks <- row_blocks(seq_len(n), tile)
-  count <- 0
-  shown <- character(0)
-  for (i in seq_along(blocks)) {
-    for (j in i:length(blocks)) {
-      I <- blocks[[i]]
-      J <- blocks[[j]]
-      if (i == j) {
-        D <- block_self(x, I)
-        D[upper.tri(D, diag = TRUE)] <- 0
-        J <- I
-      } else {
-        D <- block_distances(x, I, J)
-      }
-      h <- which(D == Inf)
-      count <- count + length(h)
-      if (length(shown) < 3L && length(h)) {
-        h <- h[seq_len(min(3L - length(shown), length(h)))]
-        a <- I[(h - 1L) %/% nrow(D) + 1L]
-        b <- J[(h - 1L) %% nrow(D) + 1L]
-        if (!is.null(perm)) {
-          a <- perm[a]
-          b <- perm[b]
-        }
-        shown <- c(shown, sprintf("%.0f and %.0f", pmin(a, b), pmax(a, b)))
-      }
-    }
-  }
-  if (!count) return(invisible())
-  refuse(sprintf(paste0(
-    "`x` is finite, but %.0f of its %.0f distances overflow to Inf (between observations ",
-    "%s%s): its values are too large; divide it by a constant first, e.g. ",
-    "x / max(abs(x)), which scales every distance alike"),
-    count, n * (n - 1) / 2, paste(shown, collapse = "; "), if (count > 3) "; ..." else ""),
-    call, class = "zTal_overflow")
-}
-
-# The message of kmst() when the fallback scans of the neighbours build
+# The message of kmst() when the fallback scans of the nearest build
 # evaluated more distances than half the neighbour pass: the likely cause
-# and the mend.  Its class, "zTal_fallback_message", lets a caller muffle it
-# alone.
-fallback_message <- function(cost, call) {
+# and the mend, in the words of the plan's vertices.  Its class,
+# "zTal_fallback_message", lets a caller muffle it alone.
+fallback_message <- function(cost, plan) {
   share <- cost$fallback / cost$pairs
   if (!(share > 0.5)) return(invisible())
-  text <- sprintf(paste0(
+  rows <- plan$naming$what
+  over_rows <- is.null(plan$distinct)
+  inform(sprintf(paste0(
     "kmst(): the layers needed fallback scans of %s distances, %s%% of the %s pairs of ",
-    "the neighbour pass: the knn = %d nearest neighbours of the observations did not ",
-    "reach far enough, as with clumps of observations joined by long edges, or many ",
-    "equal rows. A larger knn (e.g. knn = %d) lengthens the neighbour pass and shortens ",
-    "the scans; distinct = TRUE builds the graph over the distinct rows."),
-    big_number(cost$fallback), percent(share), big_number(cost$pairs), cost$knn,
-    4L * cost$knn)
-  message(structure(class = c("zTal_fallback_message", "message", "condition"),
-                    list(message = paste0(text, "\n"), call = call)))
+    "the neighbour pass: the knn = %d nearest neighbours of the %s did not ",
+    "reach far enough, as with clumps of %s joined by long edges%s. A larger knn ",
+    "(e.g. knn = %d) lengthens the neighbour pass and shortens the scans%s."),
+    big_number(cost$fallback), percent(share), big_number(cost$pairs), cost$knn, rows, rows,
+    if (over_rows) ", or many equal rows" else "", 4L * cost$knn,
+    if (over_rows) "; distinct = TRUE builds the graph over the distinct rows" else ""),
+    plan$call, "zTal_fallback_message")
 }
-
-big_number <- function(v) format(v, big.mark = ",", scientific = FALSE, trim = TRUE)
-
-# A share as a percentage with three significant digits, without exponent.
-percent <- function(share) trimws(formatC(100 * share, digits = 3, format = "fg"))
-

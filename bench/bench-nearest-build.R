@@ -1,7 +1,7 @@
 # kmst(x, k, build = "neighbours") against the dense build, and alone at
 # sizes the dense build cannot reach.
 #
-#   Rscript bench/bench-neighbours.R            both tables
+#   Rscript bench/bench-nearest-build.R            both tables
 #   ZTAL_BENCH_PART=compare  the dense build against the neighbours build
 #   ZTAL_BENCH_PART=large    the neighbours build alone
 #   ZTAL_BENCH_N, ZTAL_BENCH_D, ZTAL_BENCH_K   comma-separated sizes of the
@@ -87,7 +87,7 @@ ints <- function(var, default) {
 }
 part <- Sys.getenv("ZTAL_BENCH_PART", "all")
 kind <- Sys.getenv("ZTAL_BENCH_DATA", "gauss")
-out <- tempfile("bench-neighbours")
+out <- tempfile("bench-nearest-build")
 dir.create(out)
 script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
 

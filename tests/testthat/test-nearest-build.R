@@ -1,11 +1,12 @@
 # kmst(x, k, build = "neighbours"): the layers from each observation's
 # nearest neighbours.
 
+# The nearest build of kmst(x, k, layers = TRUE, build = "neighbours") with
+# tiles of `tile` rows, before the graph is made.
 nb_build <- function(x, k, tile = 32L, knn = NULL) {
-  call <- quote(kmst(x))
-  zTal:::neighbours_kmst(x, as.integer(k), knn, TRUE, call,
-                         function(largest) zTal:::layer_failure(k, nrow(x), "observations",
-                                                                largest, call), tile = tile)
+  plan <- zTal:::observation_plan(x, k, TRUE, "fixed", TRUE, FALSE, "neighbours", knn,
+                                  quote(kmst(x)))
+  zTal:::grow_nearest(plan, tile = tile)
 }
 
 # Data sets of n rows: Gaussian in low and high dimension, five separated

@@ -1,0 +1,190 @@
+# The build plan: everything a build of k layers needs, resolved once from
+# the checked arguments of kmst() or mst_edges() (kmst.R) and handed to the
+# build (build_kmst(), build.R) and to every diagnosis (diagnoses.R).  A
+# plan is a list of
+# - fun and call: the entry point ("kmst" or "mst_edges") and the user's
+#   call, which every refusal and message comes from;
+# - rows or d: what the build joins.  `rows` is an environment whose only
+#   binding `x` holds the rows (a finite double matrix, the observations or
+#   their distinct rows), which the build takes out (take()) so that no
+#   reference keeps them to the end of the build; `d` is a "dist" object,
+#   read in place;
+# - n, the observations, and N, the vertices joined: n, or the K distinct
+#   rows, whose counts and the vertex of each observation are `distinct`;
+# - k, layers, knn (of the nearest build) and grow, the build itself:
+#   grow_dense() (dense-build.R) or grow_nearest() (nearest-build.R);
+# - perm: the order in which the build holds the vertices (NULL for their
+#   own, a random one for ties = "random"), and ties, as the graph records
+#   how equal lengths were settled;
+# - labels and method, the graph's vertex names and distance measure;
+# - naming: how messages name the vertices (observation_naming(),
+#   distinct_naming());
+# - underflow: NULL where no two different vertices can be at distance 0,
+#   else a list of the rows to compare (NULL when the vertices all differ),
+#   for the look after the build;
+# - tie_message: whether the build says that tied lengths may have let the
+#   order of the rows settle edges.
+
+# The plan of kmst() over the observation matrix `x` (finite doubles, n >= 2
+# rows), its arguments checked for their form (k a whole number or "sqrt",
+# knn a whole number or NULL); `ties_given` when ties was given explicitly.
+observation_plan <- function(x, k, layers, ties, ties_given, distinct, build, knn, call) {
+  n <- nrow(x)
+  # `d` stands in the list as NULL: `$` would take plan$d for plan$distinct.
+  plan <- list(fun = "kmst", call = call, d = NULL, n = n, layers = layers,
+               method = "euclidean")
+  if (distinct) {
+    u <- distinct_rows(x)
+    rm(x)
+    N <- nrow(u$rows)
+    if (N < 2L) {
+      refuse(sprintf(paste0(
+        "`x` holds %d observations but they are all equal (K = 1 distinct row): ",
+        "a graph over the distinct rows needs at least 2 of them"), n), call,
+        class = "zTal_bad_data")
+    }
+    plan$distinct <- list(counts = u$counts, vertex = u$vertex)
+    plan$labels <- distinct_labels(u$rows)
+    plan$naming <- distinct_naming(plan$labels, u$vertex)
+    # Distinct rows all differ: only their squared differences can
+    # underflow, and the look needs no rows to compare.
+    plan$underflow <- if (may_underflow(u$rows)) list(rows = NULL)
+    plan$k <- check_k(k, N, call, allow_sqrt = TRUE, over = c(K = N, n = n))
+    # Over the distinct rows the vertex order is fixed by the values.
+    plan$tie_message <- FALSE
+    x <- u$rows
+    rm(u)
+  } else {
+    N <- n
+    plan$labels <- rownames(x)
+    plan$naming <- observation_naming()
+    # The rows are kept for the look at the edges of length 0 only where two
+    # different rows can be at distance 0.
+    plan$underflow <- if (may_underflow(x)) list(rows = x)
+    plan$k <- check_k(k, N, call, allow_sqrt = TRUE)
+    # One coordinate and one tree: equal steps between the sorted values
+    # can leave the tree the only one, which is cheap to know, and then no
+    # order of the rows settled anything.
+    plan$tie_message <- !ties_given &&
+      !(plan$k == 1L && ncol(x) == 1L && path_is_only_tree(x[, 1L]))
+  }
+  plan$N <- N
+  plan$perm <- vertex_order(N, ties)
+  if (build == "neighbours") {
+    plan$grow <- grow_nearest
+    plan$knn <- plan_knn(knn, plan$k, N, plan$naming$one, call)
+    plan$ties <- if (is.null(plan$perm)) "ordered" else "random"
+  } else {
+    plan$grow <- grow_dense
+    plan$ties <- ties
+  }
+  # The rows go to the build as the only binding of an environment, which
+  # the build empties: a field of the plan would keep them (a converted copy
+  # of the user's data, n * d doubles) to the end of the build.
+  plan$rows <- new.env(parent = emptyenv())
+  plan$rows$x <- x
+  plan
+}
+
+# The plan of mst_edges() over the "dist" object `d` of n observations (n
+# from check_dist()).
+dist_plan <- function(d, n, k, layers, ties, ties_given, call) {
+  k <- check_k(k, n, call, allow_sqrt = TRUE)
+  list(fun = "mst_edges", call = call, d = d, distinct = NULL, n = n, N = n, k = k,
+       layers = layers,
+       grow = grow_dense, perm = vertex_order(n, ties), ties = ties,
+       labels = attr(d, "Labels"), method = attr(d, "method"),
+       naming = observation_naming(), tie_message = !ties_given)
+}
+
+# The nearest neighbours of each of the N vertices that the nearest build
+# draws on for k layers: `knn` (NULL for the default, max(15, 3k)), a whole
+# number of at least 2k; more than the N - 1 other vertices asks for them
+# all.
+plan_knn <- function(knn, k, N, one, call) {
+  if (is.null(knn)) knn <- default_knn(k)
+  if (!(is.numeric(knn) && length(knn) == 1L && !is.na(knn) && is.finite(knn) &&
+        knn == trunc(knn) && knn >= 2 * k)) {
+    refuse(sprintf(paste0(
+      "`knn` must be a single whole number of at least 2k = %d (the nearest neighbours ",
+      "of each %s that the k = %d layers draw on; by default max(15, 3k) = %d), not %s"),
+      2L * k, one, k, default_knn(k), describe(knn)), call)
+  }
+  as.integer(min(knn, N - 1))
+}
+
+# The number of nearest neighbours of build = "neighbours" by default.
+default_knn <- function(k) max(15L, 3L * k)
+
+# The order in which the build holds the N vertices: NULL (their own) for
+# ties = "fixed", a random permutation for ties = "random".
+vertex_order <- function(N, ties) if (ties == "random") sample.int(N) else NULL
+
+# How messages name the vertices of a build: what they are (`what`), their
+# distances (`distances`, a format for their number) and a few pairs of them
+# (`pairs(a, b)`, vertices a[i] and b[i], numbered as the graph numbers
+# them).  The vertices of a build over observations are the observations.
+observation_naming <- function() {
+  list(what = "observations", one = "observation", distances = "its %.0f distances",
+       pairs = function(a, b) {
+    sprintf("observations %s", paste(sprintf("%.0f and %.0f", a, b), collapse = "; "))
+  })
+}
+
+# The distinct rows of the observations, labelled `labels` (their values),
+# of which observation i is row vertex[i], named by their values and the
+# first observation of each.
+distinct_naming <- function(labels, vertex) {
+  force(labels)
+  force(vertex)
+  list(what = "distinct rows", one = "distinct row",
+       distances = "the %.0f distances between its distinct rows",
+       pairs = function(a, b) {
+    first <- match(c(a, b), vertex)
+    m <- length(a)
+    paste(sprintf("the rows %s and %s (first at observations %d and %d)", labels[a],
+                  labels[b], first[seq_len(m)], first[m + seq_len(m)]),
+          collapse = "; ")
+  })
+}
+
+# Whether any two different rows of the double matrix `x` may be at distance
+# 0: the square of a difference below 2^-537.5 rounds to 0, and only values
+# below 2^-484 in size can differ by so little (two different doubles of at
+# least 2^e in size differ by at least 2^(e - 52); a value and 0 or one of
+# the other sign, by at least the value's size).  One pass over x.
+may_underflow <- function(x) any(x != 0 & abs(x) < 2^-484)
+
+# The distinct rows of the finite double matrix `x`, sorted by the first
+# column, then the second, ..., as order() sorts them: a list of `rows` (K by
+# d), `counts` (integer, K: how many observations each row stands for) and
+# `vertex` (integer, n: the distinct row of each observation).  One sort
+# over the columns, then a pass over each column in sorted order marks where
+# a new row starts: O(n log n) time and a few vectors of n besides a copy of
+# x.  -0 and 0 are one value: the radix sort keeps them together and `!=`
+# finds them equal; the rows keep +0 (-0 + 0 is +0).
+distinct_rows <- function(x) {
+  n <- nrow(x)
+  cols <- lapply(seq_len(ncol(x)), function(j) x[, j])
+  o <- do.call(order, c(cols, list(method = "radix")))
+  starts <- c(TRUE, logical(n - 1L))
+  for (j in seq_along(cols)) {
+    s <- cols[[j]][o]
+    starts[-1L] <- starts[-1L] | s[-1L] != s[-n]
+  }
+  rm(cols, s)
+  id <- cumsum(starts)
+  vertex <- integer(n)
+  vertex[o] <- id
+  rows <- x[o[starts], , drop = FALSE] + 0
+  dimnames(rows) <- NULL
+  list(rows = rows, counts = tabulate(id, id[n]), vertex = vertex)
+}
+
+# The label of each distinct row: its values, as.character() of each (15
+# significant digits), "(1, 0, 2)" for several columns and "1" for one.
+distinct_labels <- function(rows) {
+  v <- lapply(seq_len(ncol(rows)), function(j) as.character(rows[, j]))
+  if (length(v) == 1L) return(v[[1L]])
+  paste0("(", do.call(paste, c(v, sep = ", ")), ")")
+}
