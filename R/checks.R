@@ -339,15 +339,16 @@ check_kmst <- function(g, arg = "g", call, needs = character()) {
   validate_kmst(g, arg, call, needs)
 }
 
-# A graph argument that must be over distinct rows.
+# A graph argument that must be over distinct rows, validated once: with
+# its counts and vertex where it has either.
 check_distinct_kmst <- function(g, arg, call) {
-  check_kmst(g, arg, call = call)
+  over_rows <- !is.null(attr(g, "counts")) || !is.null(attr(g, "vertex"))
+  check_kmst(g, arg, call = call, needs = if (over_rows) c("counts", "vertex") else character())
   if (!is_distinct_kmst(g)) {
     refuse(sprintf(paste0(
       "`%s` is a k-MST graph over the observations themselves; a graph over the ",
       "distinct rows comes from kmst(x, k, distinct = TRUE)"), arg), call = call)
   }
-  validate_kmst(g, arg, call, needs = c("counts", "vertex"))
   invisible(g)
 }
 

@@ -7,7 +7,7 @@
 
 as.hclust.kmst <- function(x, ...) {
   call <- user_call()
-  validate_kmst(x, "x", call, needs = "weight")
+  validate_kmst(x, "x", call, needs = c("weight", "tree"))
   from_layer <- attr(x, "from_layer")
   if (!is.null(from_layer) && from_layer > 1L) {
     refuse(sprintf(paste0(

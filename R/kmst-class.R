@@ -58,13 +58,20 @@ kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
 
 # Checks that `g` is a "kmst" graph whose attributes are whole and agree with
 # its edges.  The edge matrix, n and k make the graph's shape and are always
-# checked; every other attribute is checked when present, and its absence is
-# refused only when it is named in `needs` (the attributes the caller reads
-# beyond n and k).  Each check is a pass over at most the edges or the
-# vertices, but for the layers' spanning trees: a few rounds of passes over
-# the edges not yet joined (unspanned_layer()).  A refusal names the
-# argument `arg` and the attribute, says what is wrong and how to build the
-# graph again, from the user's call `call`.
+# checked, each edge standing in one row; every other attribute is checked
+# when present, and its absence is refused only when it is named in `needs`
+# (the attributes the caller reads beyond n and k).  Each of these checks is
+# a pass over at most the edges or the vertices.  With "tree" in `needs`
+# (the methods that rely on the graph's minimum spanning tree: its picture,
+# dendrogram, print() and summary(), which name it), also that a graph of
+# one layer is a spanning tree, and that a recorded first layer is one and a
+# minimum spanning tree of all the edges; with "layers" (the methods that
+# take the layers apart: first_layers(), one_layer(), ranks by layer), that
+# every recorded layer is a spanning tree, each no shorter than the next
+# edge for edge, besides.  These are a few rounds of passes over the edges
+# not yet joined (unspanned_layer(), tree_lengths()).  A refusal names the argument `arg` and the attribute,
+# says what is wrong and how to build the graph again, from the user's call
+# `call`.
 validate_kmst <- function(g, arg = "x", call, needs = character()) {
   damaged <- function(what) {
     refuse(sprintf(paste0(
@@ -88,6 +95,9 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
     damaged(sprintf("whose edges are stored as %s, not as integer vertex numbers", typeof(g)))
   }
   at <- attributes(g)
+  every_layer <- "layers" %in% needs
+  tree <- every_layer || "tree" %in% needs
+  needs <- setdiff(needs, c("tree", "layers"))
   for (a in c("n", "k", needs)) {
     if (is.null(at[[a]])) {
       damaged(sprintf("without its attribute \"%s\" (%s)", a, attribute_role[[a]]))
@@ -120,7 +130,11 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
                      if (low < 1L) low else high, as.integer(n)))
     }
     # Rows in blocks, so that no vector the size of the edges is made: the
-    # routines read the graph in place.
+    # routines read the graph in place.  The builds put the rows in order
+    # (larger vertex, then smaller), which shows each edge in one row; rows
+    # in another order are looked at for a repeated edge apart.
+    ordered <- TRUE
+    last <- c(0L, 0L)
     for (from in seq.int(1, m, by = 4096)) {
       i <- from:min(m, from + 4095)
       a <- g[i]
@@ -129,6 +143,22 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
         r <- which(!(a < b))[1L]
         damaged(sprintf("whose row %d is (%d, %d), not an edge with the smaller vertex first",
                        i[r], a[r], b[r]))
+      }
+      if (ordered) {
+        pb <- c(last[2L], b[-length(b)])
+        pa <- c(last[1L], a[-length(a)])
+        ordered <- all(b > pb | (b == pb & a > pa))
+        last <- c(a[length(a)], b[length(b)])
+      }
+    }
+    if (!ordered) {
+      key <- edge_keys(g, n)
+      again <- anyDuplicated(key)
+      if (again) {
+        first <- match(key[again], key)
+        damaged(sprintf(paste0(
+          "whose rows %d and %d are both the edge (%d, %d): each edge of its layers ",
+          "stands in one row"), first, again, g[again, 1], g[again, 2]))
       }
     }
   }
@@ -158,24 +188,6 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
         "gives layer %d %d edges, but every layer of a graph on %d vertices has %d",
         j, per[j], as.integer(n), as.integer(n - 1)))
     }
-    # A graph of one later layer records that layer for each of its edges.
-    j <- unspanned_layer(g, if (is.null(from)) layer else rep.int(1L, m), n)
-    if (!is.na(j)) {
-      if (!is.null(from)) j <- from
-      bad("layer", sprintf(paste0(
-        "gives layer %d edges that leave some of the %d vertices unjoined, ",
-        "not a spanning tree as every layer is"), j, as.integer(n)))
-    }
-    w <- at[["weight"]]
-    if (is.null(from) && k > 1 && !is.null(w)) {
-      j <- unordered_layer(layer, w, n)
-      if (!is.na(j)) {
-        bad("layer", sprintf(paste0(
-          "gives layer %d edges that are no minimum spanning tree of the edges of layers %d ",
-          "to %d: the i-th shortest edge of each layer is no longer than that of the next ",
-          "layer, but not so for layer %d"), j, j, as.integer(k), j))
-      }
-    }
   }
   labels <- at[["labels"]]
   if (!is.null(labels) && (!is.character(labels) || length(labels) != n)) {
@@ -190,6 +202,19 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
   method <- at[["method"]]
   if (!is.null(method) && !(is.character(method) && length(method) == 1L)) {
     bad("method", sprintf("(the distance measure) is %s, not one string", describe(method)))
+  }
+  cost <- at[["neighbours"]]
+  if (!is.null(cost)) {
+    number <- function(f, least) {
+      v <- cost[[f]]
+      is.numeric(v) && length(v) == 1L && !is.na(v) && is.finite(v) && v >= least
+    }
+    if (!is.list(cost) || !number("knn", 1) || !number("pairs", 0) || !number("fallback", 0) ||
+        !number("groups", 1) || !number("cross", 0)) {
+      bad("neighbours", sprintf(paste0(
+        "(what the neighbours build evaluated) is %s, not the list of its knn, pairs, ",
+        "fallback scans, groups and pass across groups"), kind(cost)))
+    }
   }
   counts <- at[["counts"]]
   if (!is.null(counts) && (!is.integer(counts) || length(counts) != n || anyNA(counts) ||
@@ -217,7 +242,110 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
       bad("vertex", "does not agree with \"counts\" (tabulate(vertex, n) must equal counts)")
     }
   }
+  if (tree && m) check_trees(g, at, n, k, every_layer, damaged, bad)
   invisible(g)
+}
+
+# The trees of the graph `g` (attributes `at`, n vertices, k layers) for
+# validate_kmst(): a graph of one layer is a spanning tree; a recorded first
+# layer is one and a minimum spanning tree of all the edges, which
+# as.hclust() and the pictures take it for; with `every_layer`, every
+# recorded layer is a spanning tree, each no shorter than the next edge for
+# edge.  `damaged` and `bad` raise the refusals.
+check_trees <- function(g, at, n, k, every_layer, damaged, bad) {
+  m <- nrow(g)
+  from <- at[["from_layer"]]
+  layer <- at[["layer"]]
+  w <- at[["weight"]]
+  if (is.null(layer)) {
+    if (k == 1 && !is.na(unspanned_layer(g, rep.int(1L, m), n))) {
+      damaged(sprintf(paste0(
+        "of one layer whose %d edges leave some of the %d vertices unjoined, not a ",
+        "spanning tree as every layer is"), m, as.integer(n)))
+    }
+    return(invisible())
+  }
+  # A graph of one later layer records that layer for each of its edges.
+  tree <- if (is.null(from)) layer else rep.int(1L, m)
+  j <- if (every_layer) unspanned_layer(g, tree, n) else {
+    first <- tree == 1L
+    unspanned_layer(g[first, , drop = FALSE], rep.int(1L, sum(first)), n)
+  }
+  if (!is.na(j)) {
+    if (!is.null(from)) j <- from
+    bad("layer", sprintf(paste0(
+      "gives layer %d edges that leave some of the %d vertices unjoined, ",
+      "not a spanning tree as every layer is"), j, as.integer(n)))
+  }
+  if (!is.null(from) || k == 1 || is.null(w)) return(invisible())
+  if (every_layer && !is.na(j <- unordered_layer(layer, w, n))) {
+    bad("layer", sprintf(paste0(
+      "gives layer %d edges that are no minimum spanning tree of the edges of layers %d ",
+      "to %d: the i-th shortest edge of each layer is no longer than that of the next ",
+      "layer, but not so for layer %d"), j, j, as.integer(k), j))
+  }
+  if (!identical(sort(w[layer == 1L]), sort(tree_lengths(g[, 1], g[, 2], w, n)))) {
+    bad("layer", sprintf(paste0(
+      "gives layer 1 edges that are no minimum spanning tree of the graph's %d edges: ",
+      "a spanning tree of them is shorter"), m))
+  }
+  invisible()
+}
+
+# The lengths of a minimum spanning tree of the edges (a, b) of lengths w
+# over n vertices, joined: Boruvka's rounds, vectorised, each component
+# taking its least edge by length, then row order (a total order, so that
+# no round closes a cycle), until no edge joins two components.  The
+# lengths of every minimum spanning tree are the same, sorted.
+tree_lengths <- function(a, b, w, n) {
+  o <- order(w, method = "radix")
+  a <- a[o]
+  b <- b[o]
+  w <- w[o]
+  comp <- seq_len(n)
+  taken <- vector("list", 0L)
+  repeat {
+    ca <- comp[a]
+    cb <- comp[b]
+    live <- ca != cb
+    if (!any(live)) break
+    a <- a[live]
+    b <- b[live]
+    w <- w[live]
+    ends <- as.vector(rbind(ca[live], cb[live]))
+    e <- unique((which(!duplicated(ends)) + 1L) %/% 2L)
+    taken[[length(taken) + 1L]] <- w[e]
+    comp <- merge_labels(comp, a[e], b[e])
+  }
+  unlist(taken)
+}
+
+# Component labels after joining the edges (a, b): `P` labels every vertex
+# by the least vertex of its component (P[P] == P); so does the result.
+# Roots are hooked under the least root they are joined to, then every
+# vertex is pointed at its root, until no edge joins two roots.
+merge_labels <- function(P, a, b) {
+  x <- P[a]
+  y <- P[b]
+  repeat {
+    repeat {
+      up <- P[P]
+      if (identical(up, P)) break
+      P <- up
+    }
+    x <- P[x]
+    y <- P[y]
+    keep <- x != y
+    if (!any(keep)) break
+    x <- x[keep]
+    y <- y[keep]
+    hi <- pmax(x, y)
+    lo <- pmin(x, y)
+    o <- order(lo, decreasing = TRUE)
+    # Assigned in decreasing order, the least lo of each hi comes last.
+    P[hi[o]] <- lo[o]
+  }
+  P
 }
 
 # The first layer whose edges do not join all n vertices, or NA when each

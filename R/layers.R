@@ -28,7 +28,7 @@ kmst_rows <- function(g, keep, k, layer, from_layer = NULL) {
 
 first_layers <- function(g, j) {
   call <- user_call()
-  check_kmst(g, call = call, needs = "weight")
+  check_kmst(g, call = call, needs = c("weight", "layers"))
   k <- attr(g, "k")
   j <- check_layer_number(j, k, call)
   if (j == k) return(g)
@@ -39,7 +39,7 @@ first_layers <- function(g, j) {
 
 one_layer <- function(g, j) {
   call <- user_call()
-  check_kmst(g, call = call, needs = "weight")
+  check_kmst(g, call = call, needs = c("weight", "layers"))
   k <- attr(g, "k")
   j <- check_layer_number(j, k, call)
   if (k == 1L) return(g)

@@ -220,33 +220,6 @@ candidate_edges <- function(NB, DD, K) {
   list(a = a[keep], b = b[keep], w = w[keep])
 }
 
-# Component labels after joining the edges (a, b): `P` labels every vertex
-# by the least vertex of its component (P[P] == P); so does the result.
-# Roots are hooked under the least root they are joined to, then every
-# vertex is pointed at its root, until no edge joins two roots.
-merge_labels <- function(P, a, b) {
-  x <- P[a]
-  y <- P[b]
-  repeat {
-    repeat {
-      up <- P[P]
-      if (identical(up, P)) break
-      P <- up
-    }
-    x <- P[x]
-    y <- P[y]
-    keep <- x != y
-    if (!any(keep)) break
-    x <- x[keep]
-    y <- y[keep]
-    hi <- pmax(x, y)
-    lo <- pmin(x, y)
-    o <- order(lo, decreasing = TRUE)
-    # Assigned in decreasing order, the least lo of each hi comes last.
-    P[hi[o]] <- lo[o]
-  }
-  P
-}
 
 # The bound of the edges that are not candidates, at each vertex, for the
 # components `comp` of a layer: every such edge from v to a vertex outside

@@ -41,7 +41,7 @@ duplicated_labels <- function(labels) {
 no_weight <- "unknown (the graph has no attribute \"weight\")"
 
 print.kmst <- function(x, ...) {
-  validate_kmst(x, "x", user_call())
+  validate_kmst(x, "x", user_call(), needs = "tree")
   n <- attr(x, "n")
   k <- attr(x, "k")
   deg <- kmst_degrees(x)
@@ -77,7 +77,7 @@ print.kmst <- function(x, ...) {
 }
 
 summary.kmst <- function(object, ...) {
-  validate_kmst(object, "object", user_call())
+  validate_kmst(object, "object", user_call(), needs = "layers")
   deg <- kmst_degrees(object)
   layer <- kmst_layer(object)
   w <- attr(object, "weight")

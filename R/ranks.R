@@ -5,7 +5,7 @@
 graph_ranks <- function(g, by = c("layer", "length"), sparse = FALSE) {
   call <- user_call()
   by <- check_rank_by(by, call)
-  check_kmst(g, call = call, needs = if (by == "length") "weight" else character())
+  check_kmst(g, call = call, needs = if (by == "length") "weight" else "layers")
   check_flag(sparse, "sparse", call = call)
   if (sparse && !requireNamespace("Matrix", quietly = TRUE)) {
     refuse(paste0(

@@ -255,8 +255,9 @@ test_that("a kmst graph is the routine's edge matrix with n, k, labels and class
 # A plain-R oracle of a graph's recorded layers: each layer joins all n
 # vertices (a union-find over its edges), and, layer j being a minimum
 # spanning tree of the edges of layers j to k, its i-th shortest edge is no
-# longer than that of layer j + 1.
-layers_whole <- function(g) {
+# longer than that of layer j + 1; the first layer is as short as the tree
+# Kruskal's method takes from all the edges, edge for edge.
+layers_whole <- function(g, first_least = TRUE) {
   n <- attr(g, "n")
   layer <- attr(g, "layer")
   k <- attr(g, "k")
@@ -274,7 +275,26 @@ layers_whole <- function(g) {
     if (length(unique(vapply(seq_len(n), find, 0L))) > 1L) return(FALSE)
   }
   w <- vapply(seq_len(k), function(j) sort(attr(g, "weight")[layer == j]), numeric(n - 1L))
-  all(w[, -k] <= w[, -1L])
+  all(w[, -k] <= w[, -1L]) && (!first_least || identical(w[, 1L], kruskal_lengths(g)))
+}
+
+# The sorted lengths of the minimum spanning tree that Kruskal's method takes
+# from all the edges of `g`.
+kruskal_lengths <- function(g) {
+  parent <- seq_len(attr(g, "n"))
+  find <- function(v) {
+    while (parent[v] != v) v <- parent[v]
+    v
+  }
+  taken <- numeric(0)
+  for (r in order(attr(g, "weight"))) {
+    a <- find(g[r, 1])
+    b <- find(g[r, 2])
+    if (a == b) next
+    parent[max(a, b)] <- min(a, b)
+    taken <- c(taken, attr(g, "weight")[r])
+  }
+  sort(taken)
 }
 
 test_that("a layer attribute that no longer gives the layers is refused, every swap of it", {
@@ -287,15 +307,20 @@ test_that("a layer attribute that no longer gives the layers is refused, every s
       if (i >= j || layer[i] == layer[j]) next
       swapped <- g
       attr(swapped, "layer") <- replace(layer, c(i, j), layer[c(j, i)])
-      e <- error_of(quote(as.hclust(swapped)))
+      # The ranks by layer take every layer as it is recorded; the
+      # dendrogram takes the first.
+      e <- error_of(quote(graph_ranks(swapped)))
+      tree <- error_of(quote(as.hclust(swapped)))
       if (layers_whole(swapped)) {
         expect_null(e, info = paste(i, j))
+        expect_null(tree, info = paste(i, j))
       } else {
-        expect_match(conditionMessage(e), "^`x` is a \"kmst\" graph whose attribute \"layer\" gives layer [0-9] edges",
+        expect_match(conditionMessage(e), "^`g` is a \"kmst\" graph whose attribute \"layer\" gives layer [0-9] edges",
                      info = paste(i, j))
-        expect_identical(conditionCall(e), quote(as.hclust(swapped)))
+        expect_identical(conditionCall(e), quote(graph_ranks(swapped)))
         refused <- refused + 1
       }
+      if (!is.null(tree)) expect_identical(conditionCall(tree), quote(as.hclust(swapped)))
     }
   }
   expect_gt(refused, 100)
@@ -316,6 +341,77 @@ test_that("a layer attribute that no longer gives the layers is refused, every s
   cut <- e
   cut[n %/% 2, ] <- e[1, ]
   expect_identical(zTal:::unspanned_layer(rbind(e, cut), rep(1:2, each = n - 1L), n), 2L)
+})
+
+test_that("swaps between two spanning layers that leave the first no minimum tree are refused", {
+  set.seed(35)
+  g <- kmst(matrix(rnorm(24), 12), 2, layers = TRUE)
+  layer <- attr(g, "layer")
+  one <- which(layer == 1L)
+  two <- which(layer == 2L)
+  missed <- 0
+  for (i in one) {
+    for (j in two) {
+      swapped <- with_attr(g, "layer", replace(layer, c(i, j), layer[c(j, i)]))
+      e <- error_of(quote(as.hclust(swapped)))
+      if (layers_whole(swapped)) {
+        expect_null(e, info = paste(i, j))
+        next
+      }
+      expect_s3_class(e, "zTal_damaged_graph")
+      # Both layers spanning trees, ordered edge for edge: only the first
+      # layer's length tells.
+      if (layers_whole(swapped, first_least = FALSE)) {
+        missed <- missed + 1
+        expect_match(conditionMessage(e), "gives layer 1 edges that are no minimum spanning tree of the graph's 22 edges",
+                     info = paste(i, j))
+      }
+    }
+  }
+  expect_gt(missed, 0)
+})
+
+test_that("a repeated edge, or a graph of one layer that spans nothing, is refused", {
+  set.seed(36)
+  g <- kmst(matrix(rnorm(20), 10), 1)
+  b <- unclass(g)
+  b[2, ] <- b[1, ]
+  class(b) <- class(g)
+  calls <- list(quote(as.hclust(b)), quote(print(b)), quote(graph_ranks(b)),
+                quote(neighbours(b)), quote(weights(b)), quote(graph_x5(b)),
+                quote(summary(b)), quote(as.data.frame(b)), quote(first_layers(b, 1)))
+  for (cl in calls) {
+    e <- error_of(cl)
+    expect_s3_class(e, "zTal_damaged_graph")
+    expect_identical(conditionCall(e), cl)
+    expect_match(conditionMessage(e), "whose rows 1 and 2 are both the edge", info = deparse(cl))
+  }
+  # The same graph with its layer recorded, and a repeated edge in a graph of
+  # three layers without them.
+  attr(b, "layer") <- rep(1L, 9)
+  expect_s3_class(error_of(quote(print(b))), "zTal_damaged_graph")
+  g3 <- kmst(matrix(rnorm(40), 20), 3)
+  b3 <- unclass(g3)
+  b3[5, ] <- b3[9, ]
+  class(b3) <- class(g3)
+  expect_match(error_text(neighbours(b3)), "whose rows 5 and 9 are both the edge")
+  # Each edge once but no tree: two edges of a cycle and one apart.
+  cyc <- structure(matrix(c(1L, 1L, 2L, 2L, 3L, 3L), 3), n = 4L, k = 1L, weight = c(1, 1, 1),
+                   ties = "fixed", class = class(g))
+  for (cl in list(quote(print(cyc)), quote(as.hclust(cyc)), quote(graph_ranks(cyc)))) {
+    expect_match(error_text(eval(cl)), "of one layer whose 3 edges leave some of the 4 vertices unjoined")
+  }
+  # Methods that do not rely on the tree take it.
+  expect_length(neighbours(cyc), 4L)
+})
+
+test_that("a damaged record of the neighbours build is refused by name", {
+  set.seed(37)
+  g <- kmst(matrix(rnorm(60), 30), 2, build = "neighbours")
+  for (cost in list(list(), "a", list(knn = "5", pairs = 1, fallback = 0, groups = 1, cross = 0))) {
+    b <- with_attr(g, "neighbours", cost)
+    expect_match(error_text(print(b)), "whose attribute \"neighbours\" \\(what the neighbours build evaluated\\)")
+  }
 })
 
 test_that("counts and vertex come together or not at all", {
