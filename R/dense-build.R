@@ -44,7 +44,9 @@ grow_dense <- function(plan) {
       e <- build(1L)
       at <- dist_index(e[, 1], e[, 2], n)
       w <- v[at]
-      if (any(w == closed_weight)) layer_failure(plan, j - 1L)
+      if (any(w == closed_weight)) {
+        layer_failure(plan, j - 1L, first = function() list(edges = edges[[1L]], weight = weight[[1L]]))
+      }
       edges[[j]] <- e
       weight[[j]] <- w
       if (j < k) {

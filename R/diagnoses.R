@@ -24,14 +24,14 @@ build_bytes <- function(K, dist = TRUE, doubles = FALSE) {
 # process can have (memory_ceiling()).  The routine builds over doubles
 # instead of codes where its look at the distances says they tie too often
 # (codes_suit()); that look is made here too, so that tied data are counted
-# at the 12 n^2 bytes they take.  Builds under 1 GB are not looked at.
+# at the 12 n^2 bytes they take.  Builds under 64 MiB are not looked at.
 check_memory <- function(plan) {
   if (!identical(plan$grow, grow_dense)) return(invisible())
   N <- plan$N
   copy <- !is.null(plan$d) &&
     (!is.null(plan$perm) || (plan$layers && plan$k > 1L) || is.integer(plan$d))
   dist <- is.null(plan$d) || copy
-  if (build_bytes(N, dist, doubles = TRUE) < 2^30) return(invisible())
+  if (build_bytes(N, dist, doubles = TRUE) < 2^26) return(invisible())
   doubles <- !codes_suit(N, function(p) column_distances(plan, p))
   need <- build_bytes(N, dist, doubles)
   v <- if (is.null(plan$distinct)) "n" else "K"
@@ -81,10 +81,10 @@ check_memory <- function(plan) {
 check_adjacency_memory <- function(w, n, copy, call) {
   N <- as.double(n)
   top <- 16 * N^2 + if (copy) 8 * N^2 else 0
-  if (top < 2^30) return(invisible())
+  if (top < 2^26) return(invisible())
   doubles <- !codes_suit(n, function(p) as.double(w[-(p + 1), p + 1]))
   need <- top - if (doubles) 0 else 4 * N^2
-  refuse_memory(need, sprintf("`w` is a %d x %d matrix of weights: its layers", n, n),
+  refuse_memory(need, sprintf("`w` is a %d x %d matrix of weights: the build of its layers", n, n),
                 sprintf("%.0f n^2 bytes: the build's working memory of %s and its result%s",
                         need / N^2, if (doubles) "doubles" else "codes",
                         if (copy) ", and a copy of w in doubles" else ""),
@@ -205,7 +205,8 @@ weight_codes <- function(w) {
   if (!length(w)) return(list(value = numeric(0), odd = logical(0)))
   words <- readBin(writeBin(w, raw(), endian = "little"), "integer", n = 2L * length(w),
                    endian = "little")
-  u <- function(v) ifelse(v < 0, v + 2^32, as.double(v))
+  # A word of 0x80000000 reads as NA.
+  u <- function(v) ifelse(is.na(v), 2^31, ifelse(v < 0, v + 2^32, as.double(v)))
   lw <- u(words[c(TRUE, FALSE)])
   hw <- u(words[c(FALSE, TRUE)])
   sign <- hw >= 2^31
@@ -217,8 +218,11 @@ weight_codes <- function(w) {
   c[mag == 0 & lw == 0] <- 0
   c[mag >= 1151 * 2^20] <- 0x7f7fffff
   value <- ifelse(sign, -c, c)
+  odd <- c %% 2 == 1
+  # The look takes what is not finite for +Inf, an even code.
   value[!is.finite(w)] <- Inf
-  list(value = value, odd = c %% 2 == 1)
+  odd[!is.finite(w)] <- FALSE
+  list(value = value, odd = odd)
 }
 
 # The most memory that the process can have, in bytes, and what sets it (a
@@ -252,7 +256,7 @@ memory_ceiling <- function() {
   field <- function(lines, name) {
     line <- grep(sprintf("^%s:", name), lines, value = TRUE)
     if (length(line) != 1L) return(NA_real_)
-    as.double(sub("^[^:]*: *([0-9]+) kB.*$", "\\1", line)) * 1024
+    as.double(sub("^[^:]*:[[:space:]]*([0-9]+) kB.*$", "\\1", line)) * 1024
   }
   limits_file <- read("/proc/self/limits")
   as_line <- grep("^Max address space", limits_file, value = TRUE)

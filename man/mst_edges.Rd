@@ -180,15 +180,21 @@ With nothing else in memory that allows at most about
 \eqn{n = 32{,}700}{n = 32,700} in 8 GiB, 46,300 in 16 GiB, 65,500 in 32 GiB
 and 92,600 in 64 GiB (\eqn{n = \sqrt{M / 8}}{n = sqrt(M / 8)} for \eqn{M}
 bytes; on tied distances \eqn{\sqrt{M / 12}}{sqrt(M / 12)}: 26,700 in 8 GiB).
-A build of more than 1 GB that cannot have its memory is refused before it
-starts, naming \eqn{K}, \eqn{n} and the bytes it needs at the least (those
-of the codes; a build on tied distances that cannot have its
-\eqn{4 n^2}{4 n^2} more meets R's own refusal to allocate): where R's own
-limit on vector memory is set (\code{mem.maxVSize()}), past what is left
-below it, and on Linux past the machine's memory and swap together (from
-\code{/proc/meminfo}), which memory written in full, as these builds write
-theirs, cannot pass. Elsewhere the machine's memory is no sure limit (swap
-that grows on demand) and R's own refusal to allocate stands.
+A dense build (and \code{mst_adjacency()}) of more than 64 MiB that cannot
+have its memory is refused before it starts, as a \code{"zTal_memory"}
+error naming \eqn{K}, \eqn{n} and the bytes it needs: those of the codes,
+or those of the doubles where the routine's look at the nearest distances
+of a few vertices, made beforehand in the same way, would send the build
+there. What the process can have is an estimate, read at the call: the
+least of what is left below R's own limit on vector memory
+(\code{mem.maxVSize()}) and, on Linux, below the process's limit on its
+address space (\code{ulimit -v}), below the memory limit of its control
+group (a container's), and the memory and swap the machine has available
+(\code{MemAvailable} and \code{SwapFree} of \code{/proc/meminfo}). Elsewhere
+nothing is refused beforehand. A build that R cannot give the memory it
+asks for as it runs (a build over codes whose first layer hands over to
+doubles, where the look did not foresee it) is refused as a
+\code{"zTal_memory"} error too, from the same call.
 \code{mst_adjacency()} needs \eqn{12 n^2}{12 n^2} bytes on top of the
 \eqn{8 n^2}{8 n^2} bytes of \code{w}: the working matrix of codes and its
 \eqn{8 n^2}{8 n^2}-byte result (\eqn{16 n^2}{16 n^2} on tied weights). The

@@ -8,7 +8,11 @@
 \alias{zTal_overflow}
 \alias{zTal_memory}
 \alias{zTal_missing_package}
-\title{The classes of zTal's refusals}
+\alias{zTal_message}
+\alias{zTal_ties_message}
+\alias{zTal_fallback_message}
+\alias{zTal_coinciding_message}
+\title{The classes of zTal's refusals and messages}
 \description{
 Every refusal of the package is an error of class \code{"zTal_error"} and
 of one class that names its kind, so that code can catch one kind and go
@@ -41,18 +45,35 @@ exactly, more edges than a matrix can hold; and values below what a
 double tells from 0: observations that differ but whose distances
 underflow to 0.}
 \item{\code{"zTal_memory"}}{a build whose memory cannot be had (at least
-\eqn{8 K^2}{8 K^2} bytes for \eqn{K} vertices), refused before it starts.
-The condition holds \code{bytes}, what the build needs, and
-\code{available}, the most it can have.}
+\eqn{8 K^2}{8 K^2} bytes for \eqn{K} vertices, \eqn{12 K^2}{12 K^2} on
+tied distances), refused before it starts where the process is known not
+to have it (see Memory in \code{\link{mst_edges}}: an estimate), or when R
+cannot allocate what the build asks for as it runs. The condition holds
+\code{bytes}, what the build needs, and \code{available}, the most it can
+have (\code{NA} where that is not known).}
 \item{\code{"zTal_missing_package"}}{a suggested package that the call
 needs (\pkg{igraph}, \pkg{vegan}) is not installed.}
 }
-The message of \code{kmst()} and \code{mst_edges()} about tied edge lengths
-is not an error: it is a message of class \code{"zTal_ties_message"} (see
-\code{\link{mst_edges}}). Nor is the message of \code{plot()} and
-\code{autoplot()} about vertices that coincide in the picture, of class
-\code{"zTal_coinciding_message"} (see \code{\link{plot.kmst}}).
 
+}
+\section{Messages}{
+What the package says without refusing is a message (\code{message()}) of
+class \code{"zTal_message"} and of one class that names what it is about,
+from the call you typed, so that one kind can be muffled alone, e.g.
+\code{suppressMessages(kmst(x, 3), classes = "zTal_ties_message")}:
+\describe{
+\item{\code{"zTal_ties_message"}}{from \code{kmst()} and
+\code{mst_edges()}: edge lengths tie, so that the order of the rows may
+have settled which edges were taken (see \code{\link{mst_edges}}).}
+\item{\code{"zTal_fallback_message"}}{from
+\code{kmst(x, k, build = "neighbours")}: the layers needed fallback scans of
+more distances than half the neighbour pass (see \code{\link{mst_edges}}).}
+\item{\code{"zTal_coinciding_message"}}{from \code{plot()} and
+\code{autoplot()}: vertices coincide in the picture (see
+\code{\link{plot.kmst}}).}
+}
+}
+\section{Catching}{
 Catch refusals by their class, not by their text. The messages are written
 for people: they name the argument, the offending values and the mend, and
 their wording may change between versions, so code that matches message
