@@ -116,3 +116,20 @@ expect_refusals <- function(cases, env = parent.frame()) {
     expect_s3_class(err, "zTal_error")
   }
 }
+
+# The value of the R code `code` (a string) evaluated in a fresh R process
+# with zTal attached from this library path, passed back through dput() (so
+# calls come back deparsed, as strings): for what depends on the state of
+# the process (its heap, its limits).
+# `shell` is a command run before R in the same shell (e.g. "ulimit -v N").
+in_fresh_r <- function(code, shell = NULL) {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+               "suppressPackageStartupMessages(library(zTal))",
+               sprintf("dput(local({%s}))", code)), script)
+  rscript <- shQuote(file.path(R.home("bin"), "Rscript"))
+  command <- paste(c(shell, paste(rscript, "--vanilla", shQuote(script))), collapse = " && ")
+  out <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = TRUE, stderr = FALSE))
+  eval(parse(text = out))
+}

@@ -98,41 +98,43 @@ test_that("the fallback message speaks of the rows the build joins", {
 })
 
 test_that("a build that the process cannot hold is refused as such, tied data at 12 n^2", {
-  limit <- get0("mem.maxVSize", baseenv(), mode = "function")
-  skip_if(is.null(limit), "no mem.maxVSize() in this R")
+  skip_if(is.null(get0("mem.maxVSize", baseenv(), mode = "function")), "no mem.maxVSize() in this R")
   n <- 3000L
-  set.seed(65)
-  smooth <- matrix(stats::runif(2 * n), n)
-  # Counts: the routine's look at the distances sends them to doubles.
-  counts <- matrix(stats::rpois(5 * n, 3), n)
-  # 64 distinct rows repeated: the look sees the exact distances 0 and 1
-  # and takes codes, which the first layer gives up for doubles.
-  few <- matrix(sample(0:3, 3 * n, TRUE), n)
-  plan <- function(x) zTal:::observation_plan(x, 1, FALSE, "fixed", TRUE, FALSE, "dense", NULL,
-                                              quote(kmst(x)))
-  suits <- function(x) {
-    p <- plan(x)
-    zTal:::codes_suit(n, function(q) zTal:::column_distances(p, q))
-  }
-  expect_identical(c(suits(smooth), suits(counts), suits(few)), c(TRUE, FALSE, TRUE))
-  old <- limit()
-  on.exit(limit(old))
-  # Room for 8 n^2 bytes and a little, not for 12 n^2.
-  limit(ceiling(gc()[2, 2] + (10 * n^2 + 2^22) / 2^20))
-  expect_s3_class(kmst(smooth, 1), "kmst")
-  before <- tryCatch(kmst(counts, 1, ties = "random"), error = identity)
-  during <- tryCatch(kmst(few, 1, ties = "random"), error = identity)
-  limit(old)
-  expect_s3_class(before, "zTal_memory")
-  expect_identical(conditionCall(before), quote(kmst(counts, 1, ties = "random")))
-  expect_identical(before$bytes, zTal:::build_bytes(n, doubles = TRUE))
-  expect_match(conditionMessage(before), paste0(
+  # In a fresh process, whose heap is small enough for the limit to hold:
+  # room for 8 n^2 bytes and a little, not for 12 n^2.  Smooth data build;
+  # counts, which the routine's look sends to its working matrix of doubles,
+  # are refused before the build; 64 distinct rows repeated, which the look
+  # takes for codes and the first layer gives up for doubles, are refused
+  # as the build asks for them.
+  got <- in_fresh_r(sprintf('
+    n <- %d
+    set.seed(65)
+    smooth <- matrix(stats::runif(2 * n), n)
+    counts <- matrix(stats::rpois(5 * n, 3), n)
+    few <- matrix(sample(0:3, 3 * n, TRUE), n)
+    suits <- vapply(list(smooth, counts, few), function(x) {
+      p <- zTal:::observation_plan(x, 1, FALSE, "fixed", TRUE, FALSE, "dense", NULL, quote(kmst(x)))
+      zTal:::codes_suit(n, function(q) zTal:::column_distances(p, q))
+    }, NA)
+    mem.maxVSize(ceiling(gc()[2, 2] + (10 * n^2 + 2^22) / 2^20))
+    out <- function(e) list(class = class(e), call = if (inherits(e, "error")) deparse(conditionCall(e)),
+                            message = if (inherits(e, "error")) conditionMessage(e),
+                            bytes = if (is.list(e)) e$bytes)
+    list(suits = suits, smooth = out(kmst(smooth, 1)),
+         before = out(tryCatch(kmst(counts, 1, ties = "random"), error = identity)),
+         during = out(tryCatch(kmst(few, 1, ties = "random"), error = identity)))', n))
+  expect_identical(got$suits, c(TRUE, FALSE, TRUE))
+  expect_identical(got$smooth$class, c("kmst", "matrix", "array"))
+  expect_identical(got$before$class, c("zTal_memory", "zTal_error", "error", "condition"))
+  expect_identical(got$before$call, 'kmst(counts, 1, ties = "random")')
+  expect_identical(got$before$bytes, zTal:::build_bytes(n, doubles = TRUE))
+  expect_match(got$before$message, paste0(
     "needs at least 108.0 MB \\(12 n\\^2 bytes: the distances and the build's working memory, ",
     "of doubles where the distances tie as these do\\), more than the [0-9.]+ MB left below ",
     "R's limit on vector memory \\(mem.maxVSize\\(\\) = [0-9]+, in units of 2\\^20 bytes"))
-  expect_s3_class(during, "zTal_memory")
-  expect_identical(conditionCall(during), quote(kmst(few, 1, ties = "random")))
-  expect_match(conditionMessage(during), paste0(
+  expect_identical(got$during$class, c("zTal_memory", "zTal_error", "error", "condition"))
+  expect_identical(got$during$call, 'kmst(few, 1, ties = "random")')
+  expect_match(got$during$message, paste0(
     "^the build of k = 1 layers over 3,000 observations could not have the memory it asked ",
     "for \\(.*\\); it needs about 108.0 MB"))
 })
@@ -175,30 +177,23 @@ test_that("R's refusal to allocate during a build is a refusal of the build's me
 })
 
 test_that("mst_adjacency() counts its memory before it starts", {
-  limit <- get0("mem.maxVSize", baseenv(), mode = "function")
-  skip_if(is.null(limit), "no mem.maxVSize() in this R")
-  n <- 2500L
-  old <- limit()
-  on.exit(limit(old))
-  # Room for w (48 MiB) and 60 MiB more; the limit is set before w is made,
-  # as R does not lower it below the heap it holds.
-  limit(ceiling(gc()[2, 2] + 48 + 60))
-  w <- matrix(stats::runif(n * n), n)
-  e <- tryCatch(mst_adjacency(w), error = identity)
-  limit(old)
-  expect_s3_class(e, "zTal_memory")
-  expect_identical(conditionCall(e), quote(mst_adjacency(w)))
-  expect_match(conditionMessage(e), paste0(
-    "^`w` is a 2500 x 2500 matrix of weights: the build of its layers needs at least 75.0 MB \\(12 n\\^2 ",
-    "bytes: the build's working memory of codes and its result\\)"))
+  skip_if(is.null(get0("mem.maxVSize", baseenv(), mode = "function")), "no mem.maxVSize() in this R")
+  # Room for w (48 MiB) and 60 MiB more, in a fresh process.
+  got <- in_fresh_r('
+    mem.maxVSize(ceiling(gc()[2, 2] + 48 + 60))
+    n <- 2500L
+    w <- matrix(stats::runif(n * n), n)
+    e <- tryCatch(mst_adjacency(w), error = identity)
+    list(class = class(e), call = deparse(conditionCall(e)), message = conditionMessage(e))')
+  expect_identical(got$class, c("zTal_memory", "zTal_error", "error", "condition"))
+  expect_identical(got$call, "mst_adjacency(w)")
+  expect_match(got$message, paste0(
+    "^`w` is a 2500 x 2500 matrix of weights: the build of its layers needs at least 75.0 MB ",
+    "\\(12 n\\^2 bytes: the build's working memory of codes and its result\\)"))
 })
 
 test_that("the memory ceiling reads the process's limits", {
   skip_if_not(file.exists("/proc/self/limits"))
-  skip_on_os(c("windows", "mac"))
-  out <- system2("sh", c("-c", shQuote(paste0(
-    "ulimit -v 1500000 && ", shQuote(file.path(R.home("bin"), "Rscript")), " -e ",
-    shQuote(paste0(".libPaths(", paste(deparse(.libPaths()), collapse = ""), "); ",
-                   "cat(zTal:::memory_ceiling()$what)"))))), stdout = TRUE, stderr = TRUE)
-  expect_match(paste(out, collapse = " "), "left below this process's limit on its address space \\(ulimit -v: 1.5 GB")
+  got <- in_fresh_r("zTal:::memory_ceiling()$what", shell = "ulimit -v 1500000")
+  expect_match(got, "left below this process's limit on its address space \\(ulimit -v: 1.5 GB")
 })
