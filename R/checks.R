@@ -6,33 +6,6 @@
 # offending entries and names them (see refused_by()).  Every check takes
 # the user's call `call` from its entry point and refuses with refuse().
 
-# The number of layers: a single whole number from 1 to floor(N/2) for a
-# graph on N vertices.  A larger k can never be built: after floor(N/2)
-# layers fewer than N - 1 free edges remain.  With `allow_sqrt`, also
-# "sqrt", for floor(sqrt(N)) (at most floor(N/2) for N >= 2).  `over`,
-# c(K = , n = ) for a graph over the K distinct rows of n observations.
-check_k <- function(k, N, call, allow_sqrt = FALSE, over = NULL) {
-  if (allow_sqrt && identical(k, "sqrt")) return(sqrt_k(N))
-  top <- N %/% 2
-  if (!is_whole_number(k) || k < 1 || k > top) {
-    of <- if (is.null(over)) sprintf("floor(n/2) for n = %d", N) else {
-      sprintf("floor(K/2) for the K = %d distinct rows of the n = %d observations", N,
-              as.integer(over[["n"]]))
-    }
-    refuse(sprintf(
-      "`k` must be a single whole number from 1 to %d (%s)%s%s, not %s",
-      top, of, if (allow_sqrt) {
-        sprintf(", or \"sqrt\" for floor(sqrt(%s)) = %d", if (is.null(over)) "n" else "K",
-                sqrt_k(N))
-      } else "", if (is.null(over)) "" else " with distinct = TRUE", describe(k)), call = call)
-  }
-  as.integer(k)
-}
-
-# The number of layers of k = "sqrt" for n vertices, floor(sqrt(n)): exact,
-# sqrt() being correctly rounded and n below 2^31.
-sqrt_k <- function(n) as.integer(floor(sqrt(n)))
-
 check_flag <- function(x, arg, call) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) {
     refuse(sprintf("`%s` must be TRUE or FALSE, not %s", arg, describe(x)),

@@ -3,7 +3,8 @@
 # object, by the routine ztal_mst_exact.
 
 # The layers of the plan (plan.R) over its distances, in the build's vertex
-# order (plan$perm): a list of edges, layer (with plan$layers) and weight.
+# order (plan$perm): a list of edges, layer (with plan$layers) and weight;
+# edges of length 0 between rows that differ are refused.
 # The distances of the plan's rows are the build's own, made here, so edges
 # may be closed in them in place (the copy rule, build.R); those of a
 # "dist" object are closed in a copy, or read as they are.
@@ -12,7 +13,11 @@ grow_dense <- function(plan) {
   k <- plan$k
   call <- plan$call
   if (is.null(plan$d)) {
-    v <- row_distances(take(plan$rows, "x"), plan$perm)
+    # The rows out of the plan: the distances are all the build needs.
+    x <- plan$rows$x
+    rm("x", envir = plan$rows)
+    v <- row_distances(x, plan$perm)
+    rm(x)
     fresh <- TRUE
     diagnose <- function() overflowed_distances(v, plan)
   } else {
@@ -60,14 +65,15 @@ grow_dense <- function(plan) {
     rm(v)
     e <- do.call(rbind, edges)
     o <- order(e[, 2], e[, 1], method = "radix")
-    list(edges = e[o, , drop = FALSE], layer = rep(seq_len(k), each = n - 1L)[o],
-         weight = unlist(weight)[o])
+    grown <- list(edges = e[o, , drop = FALSE], layer = rep(seq_len(k), each = n - 1L)[o],
+                  weight = unlist(weight)[o])
   } else {
     e <- build(k)
     grown <- grown_of(e, v, n)
     if (plan$layers) grown$layer <- edge_layers(e, n, k, build)
-    grown
   }
+  underflowed_distances(grown, plan)
+  grown
 }
 
 # The edges `e` of a build over the dist vector `v` of n vertices with

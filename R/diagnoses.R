@@ -387,19 +387,25 @@ refuse_overflow <- function(count, total, a, b, plan) {
 }
 
 # Refuses edges of length 0 in `grown` (edges and weight, numbered as the
-# graph) between vertices that differ, whose squared differences
-# underflowed, where the plan looks for them (plan$underflow: the rows to
-# compare, or NULL rows for vertices that all differ).  Two different
-# vertices at distance 0 are joined by such an edge whenever any are: the
-# vertices at distance 0 from one another are joined among themselves by
-# edges of length 0 in every minimum spanning tree, and were those all
-# between equal rows, the rows would all be equal.
+# build holds the vertices, plan$perm) between vertices that differ, whose
+# squared differences underflowed, where the plan looks for them
+# (plan$underflow: the rows to compare, or NULL rows for vertices that all
+# differ).  Two different vertices at distance 0 are joined by such an edge
+# whenever any are: the vertices at distance 0 from one another are joined
+# among themselves by edges of length 0 in every minimum spanning tree, and
+# were those all between equal rows, the rows would all be equal.
 underflowed_distances <- function(grown, plan) {
   if (is.null(plan$underflow)) return(invisible(NULL))
   zero <- which(grown$weight == 0)
   if (!length(zero)) return(invisible(NULL))
   a <- grown$edges[zero, 1]
   b <- grown$edges[zero, 2]
+  if (!is.null(plan$perm)) {
+    a0 <- plan$perm[a]
+    b <- plan$perm[b]
+    a <- pmin(a0, b)
+    b <- pmax(a0, b)
+  }
   x <- plan$underflow$rows
   differ <- if (is.null(x)) seq_along(zero) else {
     which(rowSums(x[a, , drop = FALSE] != x[b, , drop = FALSE]) > 0)
@@ -414,6 +420,29 @@ underflowed_distances <- function(grown, plan) {
     plan$naming$what, plan$naming$pairs(a[shown], b[shown]),
     if (length(differ) > 3L) "; ..." else ""),
     plan$call, class = "zTal_overflow")
+}
+
+# --- layers ------------------------------------------------------------------
+
+# The layer failure of the plan's build, whose largest k that builds is
+# `largest`, from the user's call: the routine's message, then k, N and the
+# largest k, and where a graph of one's own can go instead.  The condition
+# holds k, n and largest_k, for code that chooses k.  Where different
+# vertices may be at distance 0, `first()` gives the build's first layer
+# (which always builds; numbered as the build holds the vertices), and
+# edges of length 0 between vertices that differ are refused first: a k
+# that such a build names would not build either.
+layer_failure <- function(plan, largest, first = NULL) {
+  if (!is.null(plan$underflow) && !is.null(first)) {
+    underflowed_distances(first(), plan)
+  }
+  refuse(paste0(
+    routine_messages$mst_layers, "\n",
+    sprintf("k = %d was asked for with n = %d %s; the largest k that builds is %d.",
+            plan$k, plan$N, plan$naming$what, largest), "\n",
+    "A graph of your own, as a two-column matrix e of vertex numbers (one edge per row), ",
+    "goes to neighbours(e, n), graph_x5(e, n) and as_igraph(e, n)."),
+    plan$call, class = "zTal_layer_failure", k = plan$k, n = plan$N, largest_k = largest)
 }
 
 # For mst_edges(): the values of `d` that are not finite, named by their

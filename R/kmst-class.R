@@ -25,6 +25,21 @@ new_kmst <- function(grown, n, k, labels, ties, method = NULL) {
   e
 }
 
+# The grown edges `grown` (a list of edges, layer and weight) with vertex v
+# numbered map[v], in the routine's row order (smaller vertex first, rows by
+# the larger then the smaller vertex), their layers and lengths alongside.
+renumber_edges <- function(grown, map) {
+  a <- map[grown$edges[, 1]]
+  b <- map[grown$edges[, 2]]
+  lo <- pmin(a, b)
+  hi <- pmax(a, b)
+  o <- order(hi, lo, method = "radix")
+  grown$edges <- matrix(c(lo[o], hi[o]), ncol = 2L)
+  if (!is.null(grown$layer)) grown$layer <- grown$layer[o]
+  grown$weight <- grown$weight[o]
+  grown
+}
+
 # The layer of each edge where it is known: recorded by mst_edges(layers =
 # TRUE), or one layer throughout for a single layer; NULL otherwise.
 kmst_layer <- function(g) {

@@ -20,7 +20,9 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   build <- check_build(build, call)
   knn <- check_knn(knn, build, call)
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
-  build_kmst(observation_plan(x, k, layers, ties, ties_given, distinct, build, knn, call))
+  plan <- observation_plan(x, k, layers, ties, ties_given, distinct, build, knn, call)
+  rm(x)
+  build_kmst(plan)
 }
 
 mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
@@ -29,7 +31,8 @@ mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
   n <- check_dist(d, "d", "mst_edges", call)
   check_flag(layers, "layers", call)
   ties <- check_ties(ties, call)
-  build_kmst(dist_plan(d, n, k, layers, ties, ties_given, call))
+  plan <- dist_plan(d, n, k, layers, ties, ties_given, call)
+  build_kmst(plan)
 }
 
 # The k layers of a full matrix of weights, as the routine's symmetric

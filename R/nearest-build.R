@@ -24,10 +24,13 @@
 
 # The layers of the plan (plan.R) by the nearest build, over the plan's
 # rows in the build's vertex order (plan$perm): a list of edges, layer (with
-# plan$layers), weight and cost (what the passes and scans evaluated).
+# plan$layers), weight and cost (what the passes and scans evaluated); edges
+# of length 0 between rows that differ are refused, and scans that cost
+# more than half the neighbour pass are said.
 # `tile` is the rows of a block of the passes.
 grow_nearest <- function(plan, tile = nb_tile) {
-  x <- take(plan$rows, "x")
+  x <- plan$rows$x
+  rm("x", envir = plan$rows)
   if (!is.null(plan$perm)) x <- x[plan$perm, , drop = FALSE]
   find_overflow(x, plan)
   n <- nrow(x)
@@ -77,11 +80,15 @@ grow_nearest <- function(plan, tile = nb_tile) {
                           function(largest, first) layer_failure(plan, largest, first))
   e <- grown$edges
   o <- order(e[, 2], e[, 1], method = "radix")
-  list(edges = e[o, , drop = FALSE], layer = if (plan$layers) grown$layer[o],
-       weight = grown$weight[o],
-       cost = list(knn = knn, candidates = length(cand$a), groups = groups,
-                   pairs = n * (n - 1) / 2, cross = cross_pairs, fallback = grown$fallback,
-                   certified = grown$certified, scanned = grown$scanned))
+  grown <- list(edges = e[o, , drop = FALSE], layer = if (plan$layers) grown$layer[o],
+                weight = grown$weight[o],
+                cost = list(knn = knn, candidates = length(cand$a), groups = groups,
+                            pairs = n * (n - 1) / 2, cross = cross_pairs,
+                            fallback = grown$fallback, certified = grown$certified,
+                            scanned = grown$scanned))
+  underflowed_distances(grown, plan)
+  fallback_message(grown$cost, plan)
+  grown
 }
 
 # The q nearest of every vertex of x, exactly, by (length, vertex number):

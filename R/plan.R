@@ -6,8 +6,8 @@
 #   call, which every refusal and message comes from;
 # - rows or d: what the build joins.  `rows` is an environment whose only
 #   binding `x` holds the rows (a finite double matrix, the observations or
-#   their distinct rows), which the build takes out (take()) so that no
-#   reference keeps them to the end of the build; `d` is a "dist" object,
+#   their distinct rows), which the build takes out, removing the binding,
+#   so that no reference keeps them to the end of the build; `d` is a "dist" object,
 #   read in place;
 # - n, the observations, and N, the vertices joined: n, or the K distinct
 #   rows, whose counts and the vertex of each observation are `distinct`;
@@ -96,6 +96,33 @@ dist_plan <- function(d, n, k, layers, ties, ties_given, call) {
        labels = attr(d, "Labels"), method = attr(d, "method"),
        naming = observation_naming(), tie_message = !ties_given)
 }
+
+# The number of layers: a single whole number from 1 to floor(N/2) for a
+# graph on N vertices.  A larger k can never be built: after floor(N/2)
+# layers fewer than N - 1 free edges remain.  With `allow_sqrt`, also
+# "sqrt", for floor(sqrt(N)) (at most floor(N/2) for N >= 2).  `over`,
+# c(K = , n = ) for a graph over the K distinct rows of n observations.
+check_k <- function(k, N, call, allow_sqrt = FALSE, over = NULL) {
+  if (allow_sqrt && identical(k, "sqrt")) return(sqrt_k(N))
+  top <- N %/% 2
+  if (!is_whole_number(k) || k < 1 || k > top) {
+    of <- if (is.null(over)) sprintf("floor(n/2) for n = %d", N) else {
+      sprintf("floor(K/2) for the K = %d distinct rows of the n = %d observations", N,
+              as.integer(over[["n"]]))
+    }
+    refuse(sprintf(
+      "`k` must be a single whole number from 1 to %d (%s)%s%s, not %s",
+      top, of, if (allow_sqrt) {
+        sprintf(", or \"sqrt\" for floor(sqrt(%s)) = %d", if (is.null(over)) "n" else "K",
+                sqrt_k(N))
+      } else "", if (is.null(over)) "" else " with distinct = TRUE", describe(k)), call = call)
+  }
+  as.integer(k)
+}
+
+# The number of layers of k = "sqrt" for n vertices, floor(sqrt(n)): exact,
+# sqrt() being correctly rounded and n below 2^31.
+sqrt_k <- function(n) as.integer(floor(sqrt(n)))
 
 # The nearest neighbours of each of the N vertices that the nearest build
 # draws on for k layers: `knn` (NULL for the default, max(15, 3k)), a whole

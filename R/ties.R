@@ -22,13 +22,13 @@ tied_edges <- function(w) {
 # explicitly keeps the same graph without it.  The choices it names are
 # those of the call: distinct = TRUE for kmst(), and for mst_edges() only
 # where the distances are Euclidean, as kmst() computes them.
-tied_order_message <- function(g, fun, call) {
-  tied <- tied_edges(attr(g, "weight"))
+tied_order_message <- function(weight, method, fun, call) {
+  tied <- tied_edges(weight)
   if (!tied) return(invisible(NULL))
   repeated <- "for data with repeated rows (a graph over the distinct rows, whose order their values fix)"
   distinct <- if (fun == "kmst") {
     sprintf("distinct = TRUE %s, ", repeated)
-  } else if (identical(attr(g, "method"), "euclidean")) {
+  } else if (identical(method, "euclidean")) {
     sprintf("kmst(x, k, distinct = TRUE) on the observations x of these Euclidean distances %s, ",
             repeated)
   } else ""
@@ -36,7 +36,7 @@ tied_order_message <- function(g, fun, call) {
     "%s(): %d of the graph's %d edges share their length with another edge, so the order of ",
     "the rows may have settled which of the equal edges were taken. Choose: ties = \"random\" ",
     "for a test on the observations, %sor ties = \"fixed\" to keep the order's choice ",
-    "without this message."), fun, tied, nrow(g), distinct), call, "zTal_ties_message")
+    "without this message."), fun, tied, length(weight), distinct), call, "zTal_ties_message")
 }
 
 # Whether the values `v` of one coordinate have a single minimum spanning

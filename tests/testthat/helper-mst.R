@@ -1,4 +1,5 @@
-# Plain-R oracles for the k-MST tests.
+# Shapes and measures for the k-MST tests (the oracles are in
+# helper-oracles.R).
 
 # Edges as ztal_mst_exact returns them: smaller endpoint first, rows ordered
 # by the larger then the smaller endpoint, an integer matrix with no
@@ -32,39 +33,6 @@ dist_to_matrix <- function(d, n, diagonal = 0) {
   m <- m + t(m)
   diag(m) <- diagonal
   m
-}
-
-# Independent oracle for distinct weights, where every layer is the unique
-# minimum spanning tree of the edges still free: Kruskal's method, layer by
-# layer, over the dist vector.  Returns the layers that could be completed:
-# fewer than k when the free edges leave the graph disconnected.
-kruskal_layers <- function(d, n, k) {
-  hi <- unlist(lapply(seq_len(n - 1L), function(j) (j + 1L):n))
-  lo <- rep(seq_len(n - 1L), (n - 1L):1L)
-  free <- rep(TRUE, length(d))
-  by_weight <- order(d)
-  layers <- vector("list", k)
-  for (layer in seq_len(k)) {
-    comp <- seq_len(n)
-    root <- function(v) {
-      while (comp[v] != v) v <- comp[v]
-      v
-    }
-    taken <- integer(0)
-    for (e in by_weight[free[by_weight]]) {
-      a <- root(hi[e])
-      b <- root(lo[e])
-      if (a != b) {
-        comp[a] <- b
-        taken <- c(taken, e)
-        if (length(taken) == n - 1L) break
-      }
-    }
-    if (length(taken) < n - 1L) return(layers[seq_len(layer - 1L)])
-    free[taken] <- FALSE
-    layers[[layer]] <- cbind(hi[taken], lo[taken])
-  }
-  layers
 }
 
 # The message of the error that `expr` raises, or NA when it raises none.

@@ -1,9 +1,151 @@
-# Plain-R oracles of the graph utilities: neighbour lists and the
-# triangle-based graph count.  Sourced by the tests (testthat reads
-# helper-*.R) and by the reliability tools (tools/reliability/models.R
-# sources this file by its path), so that both check the routines against
-# the same rules.  `a` and `b` are the first and second endpoints of the
-# rows of an edge matrix, vertex numbers from 1 to n.
+# The plain-R oracles of the package's rules, in one place, each named
+# ref_*: the per-pair rule of the distances, the layer builder (Prim's
+# method with the package's tie rules, each rule switchable), Kruskal's
+# layers over distinct weights and the lengths of a graph's minimum
+# spanning tree, neighbour lists and the graph count.  Sourced by the tests
+# (testthat reads helper-*.R) and by the reliability tools
+# (tools/reliability/models.R and drift.R source this file alone by its
+# path; fuzz.R and interrupts.R take it through models.R), so that both
+# check the routines against the same rules.  Base R only: no test
+# framework, no package.
+
+# Plain-R per-pair rule: for each pair (i, j), i < j, in dist order,
+# s = sum over k of (x[j, k] - x[i, k])^2 accumulated left to right with
+# separate rounding of the square and of the sum.  R evaluates every `*` and
+# `+` as its own rounded double operation, so this is an independent oracle.
+ref_dist <- function(x) {
+  n <- nrow(x)
+  if (n < 2) return(numeric(0))
+  i <- rep.int(seq_len(n - 1), (n - 1):1)
+  j <- unlist(lapply(seq_len(n - 1), function(a) (a + 1):n))
+  s <- numeric(length(i))
+  for (k in seq_len(ncol(x))) {
+    t <- x[j, k] - x[i, k]
+    s <- s + t * t
+  }
+  sqrt(s)
+}
+
+# k edge-disjoint MST layers grown by Prim's method the way the package grows
+# them, over a full weight matrix W in which a tree vertex u weighs a
+# candidate v by W[u, v].  Returns the list of layers, each an (n-1)-by-2
+# matrix of (joining vertex, parent) rows in joining order, or NULL when the
+# free edges cannot complete a layer.
+#
+# Each bookkeeping rule can be altered on its own, so that the tests can show
+# that the package's result depends on it:
+#   start  the start vertex of every layer (the package: n)
+#   order  candidate list filled in "increasing" or "decreasing" vertex order
+#   relax  "strict" (key > w) or "loose" (key >= w)
+#   select among equal smallest keys: "last" position, "first" position, or
+#          highest "vertex" number
+#   remove "move" the last candidate into the hole, or "shift" the rest down
+#   retire close a finished layer's edges in "both" orientations of W, or
+#          "one_way" (only W[parent, joiner], the entry the layer read)
+ref_mst_layers <- function(W, k, start = nrow(W), order = "increasing",
+                           relax = "strict", select = "last",
+                           remove = "move", retire = "both") {
+  n <- nrow(W)
+  closed <- matrix(FALSE, n, n)
+  layers <- vector("list", k)
+  for (layer in seq_len(k)) {
+    cand <- setdiff(seq_len(n), start)
+    if (order == "decreasing") cand <- rev(cand)
+    weigh <- function(u) {
+      w <- W[u, cand]
+      w[closed[u, cand]] <- Inf
+      w
+    }
+    key <- weigh(start)
+    parent <- rep(start, length(cand))
+    steps <- matrix(0L, n - 1L, 2L)
+    u <- start
+    for (s in seq_len(n - 1L)) {
+      if (s > 1L) {
+        w <- weigh(u)
+        better <- if (relax == "strict") key > w else key >= w
+        key[better] <- w[better]
+        parent[better] <- u
+      }
+      best <- min(key)
+      if (!is.finite(best)) return(NULL)
+      tied <- which(key == best)
+      a <- switch(select, last = max(tied), first = min(tied),
+                  vertex = tied[which.max(cand[tied])])
+      u <- cand[a]
+      steps[s, ] <- c(u, parent[a])
+      l <- length(cand)
+      if (remove == "move") {
+        cand[a] <- cand[l]
+        key[a] <- key[l]
+        parent[a] <- parent[l]
+        a <- l
+      }
+      cand <- cand[-a]
+      key <- key[-a]
+      parent <- parent[-a]
+    }
+    closed[steps[, 2:1, drop = FALSE]] <- TRUE
+    if (retire == "both") closed[steps] <- TRUE
+    layers[[layer]] <- steps
+  }
+  layers
+}
+
+# Independent oracle for distinct weights, where every layer is the unique
+# minimum spanning tree of the edges still free: Kruskal's method, layer by
+# layer, over the dist vector.  Returns the layers that could be completed:
+# fewer than k when the free edges leave the graph disconnected.
+ref_kruskal_layers <- function(d, n, k) {
+  hi <- unlist(lapply(seq_len(n - 1L), function(j) (j + 1L):n))
+  lo <- rep(seq_len(n - 1L), (n - 1L):1L)
+  free <- rep(TRUE, length(d))
+  by_weight <- order(d)
+  layers <- vector("list", k)
+  for (layer in seq_len(k)) {
+    comp <- seq_len(n)
+    root <- function(v) {
+      while (comp[v] != v) v <- comp[v]
+      v
+    }
+    taken <- integer(0)
+    for (e in by_weight[free[by_weight]]) {
+      a <- root(hi[e])
+      b <- root(lo[e])
+      if (a != b) {
+        comp[a] <- b
+        taken <- c(taken, e)
+        if (length(taken) == n - 1L) break
+      }
+    }
+    if (length(taken) < n - 1L) return(layers[seq_len(layer - 1L)])
+    free[taken] <- FALSE
+    layers[[layer]] <- cbind(hi[taken], lo[taken])
+  }
+  layers
+}
+
+# The sorted lengths of the minimum spanning tree that Kruskal's method takes
+# from all the edges of the "kmst" graph `g` (attributes n and weight).
+ref_tree_lengths <- function(g) {
+  parent <- seq_len(attr(g, "n"))
+  find <- function(v) {
+    while (parent[v] != v) v <- parent[v]
+    v
+  }
+  taken <- numeric(0)
+  for (r in order(attr(g, "weight"))) {
+    a <- find(g[r, 1])
+    b <- find(g[r, 2])
+    if (a == b) next
+    parent[max(a, b)] <- min(a, b)
+    taken <- c(taken, attr(g, "weight")[r])
+  }
+  sort(taken)
+}
+
+# The edges of graph_x5() and ztal_adjacency: `a` and `b` are the first and
+# second endpoints of the rows of an edge matrix, vertex numbers from 1 to n.
 
 # Neighbour lists: row i puts b[i] into a[i]'s list and a[i] into b[i]'s
 # list, rows in order, so that a self-loop lists its vertex twice side by

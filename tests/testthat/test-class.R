@@ -275,26 +275,7 @@ layers_whole <- function(g, first_least = TRUE) {
     if (length(unique(vapply(seq_len(n), find, 0L))) > 1L) return(FALSE)
   }
   w <- vapply(seq_len(k), function(j) sort(attr(g, "weight")[layer == j]), numeric(n - 1L))
-  all(w[, -k] <= w[, -1L]) && (!first_least || identical(w[, 1L], kruskal_lengths(g)))
-}
-
-# The sorted lengths of the minimum spanning tree that Kruskal's method takes
-# from all the edges of `g`.
-kruskal_lengths <- function(g) {
-  parent <- seq_len(attr(g, "n"))
-  find <- function(v) {
-    while (parent[v] != v) v <- parent[v]
-    v
-  }
-  taken <- numeric(0)
-  for (r in order(attr(g, "weight"))) {
-    a <- find(g[r, 1])
-    b <- find(g[r, 2])
-    if (a == b) next
-    parent[max(a, b)] <- min(a, b)
-    taken <- c(taken, attr(g, "weight")[r])
-  }
-  sort(taken)
+  all(w[, -k] <= w[, -1L]) && (!first_least || identical(w[, 1L], ref_tree_lengths(g)))
 }
 
 test_that("a layer attribute that no longer gives the layers is refused, every swap of it", {

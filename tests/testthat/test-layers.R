@@ -172,7 +172,7 @@ test_that("the layer attribute is each edge's layer, as independent oracles give
       g <- mst_edges(d, k, layers = TRUE, ties = "fixed")
       layer <- attr(g, "layer")
       expect_type(layer, "integer")
-      expect_identical(layer, oracle_layer(kruskal_layers(d, n, k), n), info = paste(n, k))
+      expect_identical(layer, oracle_layer(ref_kruskal_layers(d, n, k), n), info = paste(n, k))
       expect_identical(tabulate(layer, k), rep(as.integer(n - 1), k))
       # Only the attribute is new.
       expect_identical(as.matrix(g), as.matrix(mst_edges(d, k)))

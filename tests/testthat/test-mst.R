@@ -100,7 +100,7 @@ test_that("the rules hold over long candidate lists too", {
                      edges_to_adjacency(layer_edges(ref_mst_layers(dmat, 3)), n))
   }
   d <- runif(n * (n - 1) / 2)
-  expect_identical(mst_exact(d, n, 2), layer_edges(kruskal_layers(d, n, 2)))
+  expect_identical(mst_exact(d, n, 2), layer_edges(ref_kruskal_layers(d, n, 2)))
 })
 
 test_that("altering any one rule changes some result the routines give", {
@@ -139,7 +139,7 @@ test_that("with distinct weights each layer is the minimum spanning tree of the 
   for (n in c(2, 3, 7, 16, 31)) {
     d <- runif(n * (n - 1) / 2, -1, 1)
     ks <- seq_len(n %/% 2)
-    oracle <- kruskal_layers(d, n, max(ks))
+    oracle <- ref_kruskal_layers(d, n, max(ks))
     for (k in ks) {
       got <- tryCatch(mst_exact(d, n, k), error = function(e) conditionMessage(e))
       if (length(oracle) < k) {
@@ -652,7 +652,7 @@ test_that("every pass width gives the oracle's layers, ties and failures include
     set.seed(i)
     for (n in c(17, 66, 97)) {
       d <- runif(n * (n - 1) / 2, -1, 1)
-      expect_identical(p$exact(d, n, 3), layer_edges(kruskal_layers(d, n, 3)),
+      expect_identical(p$exact(d, n, 3), layer_edges(ref_kruskal_layers(d, n, 3)),
                        info = paste0(what, ", Kruskal, n = ", n))
     }
   })

@@ -101,7 +101,7 @@ test_that("with ties every layer is the minimum spanning tree by length, then ve
   # Rounded data: many equal lengths, equal rows too.
   x <- round(nb_data("clusters", 90))
   d <- dist_exact(x)
-  oracle <- kruskal_layers(as.vector(d), 90L, 4L)
+  oracle <- ref_kruskal_layers(as.vector(d), 90L, 4L)
   expect_length(oracle, 4L)
   g <- suppressMessages(kmst(x, 4, layers = TRUE, build = "neighbours"))
   for (j in 1:4) {
@@ -140,7 +140,7 @@ test_that("distinct rows and random ties go through the neighbours build", {
   expect_identical(attr(got, "labels"), attr(dense, "labels"))
   K <- attr(dense, "n")
   rows <- zTal:::distinct_rows(x * 1)$rows
-  oracle <- kruskal_layers(as.vector(dist_exact(rows)), K, 2L)
+  oracle <- ref_kruskal_layers(as.vector(dist_exact(rows)), K, 2L)
   expect_identical(unclass(as.matrix(got)), sorted_edges(do.call(rbind, oracle)))
   y <- nb_data("gauss2", 80)
   set.seed(1)

@@ -24,7 +24,7 @@
 
 args <- commandArgs(trailingOnly = TRUE)
 root <- Sys.getenv("ZTAL_ROOT", getwd())
-source(file.path(root, "tests", "testthat", "helper-zTal.R"))  # ref_dist()
+source(file.path(root, "tests", "testthat", "helper-oracles.R"))  # ref_dist()
 
 inputs <- function() {
   set.seed(20261216)

@@ -44,7 +44,6 @@ if (mem.maxVSize() > 1024) invisible(mem.maxVSize(1024))
 lib <- Sys.getenv("ZTAL_LIB", ".lib")
 .libPaths(c(normalizePath(lib), .libPaths()))
 suppressPackageStartupMessages(library(zTal))
-source(file.path(root, "tests", "testthat", "helper-zTal.R"))
 source(file.path(here, "models.R"))
 
 # --- random objects ------------------------------------------------------------

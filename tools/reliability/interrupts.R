@@ -23,7 +23,7 @@ root <- Sys.getenv("ZTAL_ROOT", getwd())
 lib <- Sys.getenv("ZTAL_LIB", ".lib")
 .libPaths(c(normalizePath(lib), .libPaths()))
 suppressPackageStartupMessages(library(zTal))
-source(file.path(root, "tests", "testthat", "helper-zTal.R"))
+source(file.path(root, "tests", "testthat", "helper-interrupts.R"))
 source(file.path(root, "tools", "reliability", "models.R"))
 tab <- getDLLRegisteredRoutines("zTal")$.Call
 

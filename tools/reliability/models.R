@@ -9,12 +9,12 @@
 # messages and its result.
 #
 # Sourced by fuzz.R and interrupts.R after they load the package; needs base
-# R only, plus ref_dist() from tests/testthat/helper-zTal.R; sources the
-# tests' layer builder (tests/testthat/helper-prim.R) and graph oracles
-# (tests/testthat/helper-oracles.R) itself, from ZTAL_ROOT or the working
-# directory.
+# R only; sources the tests' oracles (tests/testthat/helper-oracles.R: the
+# per-pair rule, the layer builder and the graph oracles) itself, from
+# ZTAL_ROOT or the working directory.
 
 root_dir <- Sys.getenv("ZTAL_ROOT", getwd())
+source(file.path(root_dir, "tests", "testthat", "helper-oracles.R"))
 
 # The routines' fixed messages, from the table by which the R layer
 # recognises them (R/routines.R): the loaded package's, or the checkout's
@@ -147,11 +147,10 @@ model_dist_reference <- function(x, n, d, use_fma, row_major) {
 # --- k-MST ---------------------------------------------------------------------
 
 # The layer builder is the plain-R one that the tests use (ref_mst_layers(),
-# tests/testthat/helper-prim.R) with the package's rules: k layers of Prim's
+# tests/testthat/helper-oracles.R) with the package's rules: k layers of Prim's
 # method from vertex n, in which tree vertex u weighs candidate v by W[u, v].
 # Returns the n-by-n logical edge mask, or NULL when a layer cannot be
 # completed.
-source(file.path(root_dir, "tests", "testthat", "helper-prim.R"))
 model_mst_layers <- function(W, n, k) {
   layers <- ref_mst_layers(W, k)
   if (is.null(layers)) return(NULL)
@@ -210,7 +209,6 @@ model_mst_matrix <- function(dmat, n, k) {
 
 # The neighbour lists and the graph count by the tests' oracles
 # (ref_neighbours(), ref_x3_oriented()).
-source(file.path(root_dir, "tests", "testthat", "helper-oracles.R"))
 
 model_adjacency <- function(edges, n) {
   r <- read_ints(n)
