@@ -238,28 +238,30 @@ match_choice <- function(x, choices) {
   choices[hit]
 }
 
-# `ties` as "fixed" or "random"; a unique abbreviation is taken, as by
-# match.arg().
-check_ties <- function(ties, call) {
-  got <- match_choice(ties, c("fixed", "random"))
+# `x`, the argument `arg`, as one of `choices`, a named vector of what each
+# choice means (names the choices); the first when `x` is left at its
+# default, a unique abbreviation as match.arg() takes it.  A refusal lists
+# the choices with their meanings.
+check_choice <- function(x, arg, choices, call) {
+  got <- match_choice(x, names(choices))
   if (is.na(got)) {
-    refuse(sprintf(paste0(
-      "`ties` must be \"fixed\" (equal distances settled by the vertex order) or ",
-      "\"random\" (settled at random), not %s"), describe(ties)), call = call)
+    said <- sprintf("\"%s\" (%s)", names(choices), choices)
+    refuse(sprintf("`%s` must be %s or %s, not %s", arg,
+                   paste(said[-length(said)], collapse = ", "), said[length(said)],
+                   describe(x)), call)
   }
   got
 }
 
-# `build` as "dense" or "neighbours"; a unique abbreviation is taken.
+check_ties <- function(ties, call) {
+  check_choice(ties, "ties", c(fixed = "equal distances settled by the vertex order",
+                               random = "settled at random"), call)
+}
+
 check_build <- function(build, call) {
-  got <- match_choice(build, c("dense", "neighbours"))
-  if (is.na(got)) {
-    refuse(sprintf(paste0(
-      "`build` must be \"dense\" (from all n(n-1)/2 distances) or \"neighbours\" (from ",
-      "each observation's nearest neighbours, in O(n knn) memory), not %s"),
-      describe(build)), call)
-  }
-  got
+  check_choice(build, "build", c(
+    dense = "from all n(n-1)/2 distances",
+    neighbours = "from each observation's nearest neighbours, in O(n knn) memory"), call)
 }
 
 # `knn` (NULL for the default) after `build` is checked: given only with

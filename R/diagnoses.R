@@ -8,16 +8,16 @@
 
 # --- memory ---------------------------------------------------------------
 
-# The memory of a dense build over K vertices: its distances (4 K (K - 1)
-# bytes: K (K - 1) / 2 doubles) and the routine's working memory (a K by K
-# matrix of the distances' four-byte codes, 4 K^2 bytes; of the distances
-# themselves, 8 K^2 bytes, where they tie too often for the codes:
+# The memory of a dense build over N vertices: its distances (4 N (N - 1)
+# bytes: N (N - 1) / 2 doubles) and the routine's working memory (an N by N
+# matrix of the distances' four-byte codes, 4 N^2 bytes; of the distances
+# themselves, 8 N^2 bytes, where they tie too often for the codes:
 # `doubles`), each written in full, so that all of it is in use at once:
-# about 8 K^2 bytes, or 12 K^2.  `dist` FALSE for the working memory alone,
+# about 8 N^2 bytes, or 12 N^2.  `dist` FALSE for the working memory alone,
 # the distances being there already.
-build_bytes <- function(K, dist = TRUE, doubles = FALSE) {
-  K <- as.double(K)
-  (if (doubles) 8 else 4) * K^2 + if (dist) 4 * K * (K - 1) else 0
+build_bytes <- function(N, dist = TRUE, doubles = FALSE) {
+  N <- as.double(N)
+  (if (doubles) 8 else 4) * N^2 + if (dist) 4 * N * (N - 1) else 0
 }
 
 # Refuses, before the build, a dense build that needs more memory than the
@@ -78,7 +78,7 @@ check_memory <- function(plan) {
 # routine's working matrix (4 n^2 bytes of codes, 8 n^2 of doubles where the
 # weights tie too often) and its result (8 n^2), besides `w` itself and its
 # double copy when it holds integers (`copy`).
-check_adjacency_memory <- function(w, n, copy, call) {
+check_matrix_memory <- function(w, n, copy, call) {
   N <- as.double(n)
   top <- 16 * N^2 + if (copy) 8 * N^2 else 0
   if (top < 2^26) return(invisible())
@@ -122,7 +122,7 @@ memory_failure <- function(e, plan) {
 
 # For refused_by() in mst_adjacency(): R could not allocate what the
 # routine asked for, said as a refusal of its memory.
-adjacency_memory_failure <- function(e, n, call) {
+matrix_memory_failure <- function(e, n, call) {
   if (!is_allocation_error(e)) return(NULL)
   need <- 16 * as.double(n)^2
   refuse(sprintf(paste0(

@@ -43,14 +43,14 @@ mst_adjacency <- function(w, k = 1L) {
   n <- check_weights(w, call)
   k <- check_k(k, n, call)
   copy <- is.integer(w)
-  check_adjacency_memory(w, n, copy, call)
+  check_matrix_memory(w, n, copy, call)
   if (copy) storage.mode(w) <- "double"
   plan <- list(call = call, k = k, N = n, naming = list(what = "vertices"))
   a <- refused_by(function() .Call(ztal_mst_matrix, w, n, k), routine_messages$mst_nonfin,
                   function() nonfinite_weights(w, call), call,
                   layer_failed = function() {
                     layer_failure(plan, largest_k(k, function(j) .Call(ztal_mst_matrix, w, n, j)))
-                  }, memory = function(e) adjacency_memory_failure(e, n, call))
+                  }, memory = function(e) matrix_memory_failure(e, n, call))
   if (!is.null(dimnames(w))) dimnames(a) <- dimnames(w)
   a
 }

@@ -212,13 +212,13 @@ merge_nearest <- function(st, res, q) {
   invisible()
 }
 
-# The candidate edges of the K nearest in NB and DD, each once: a list of a
+# The candidate edges of the knn nearest in NB and DD, each once: a list of a
 # (the smaller vertex), b (the larger) and w (the length).
-candidate_edges <- function(NB, DD, K) {
+candidate_edges <- function(NB, DD, knn) {
   n <- nrow(NB)
-  own <- rep.int(seq_len(n), K)
-  oth <- as.vector(NB[, seq_len(K), drop = FALSE])
-  w <- as.vector(DD[, seq_len(K), drop = FALSE])
+  own <- rep.int(seq_len(n), knn)
+  oth <- as.vector(NB[, seq_len(knn), drop = FALSE])
+  w <- as.vector(DD[, seq_len(knn), drop = FALSE])
   ok <- oth > 0L
   a <- pmin(own[ok], oth[ok])
   b <- pmax(own[ok], oth[ok])

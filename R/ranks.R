@@ -29,16 +29,9 @@ graph_ranks <- function(g, by = c("layer", "length"), sparse = FALSE) {
   out
 }
 
-# `by` as "layer" or "length"; a unique abbreviation is taken, as by
-# match.arg().
 check_rank_by <- function(by, call) {
-  got <- match_choice(by, c("layer", "length"))
-  if (is.na(got)) {
-    refuse(sprintf(paste0(
-      "`by` must be \"layer\" (k + 1 - the layer of each edge) or \"length\" ",
-      "(the rank of each edge's length, the shortest highest), not %s"), describe(by)), call)
-  }
-  got
+  check_choice(by, "by", c(layer = "k + 1 - the layer of each edge",
+                           length = "the rank of each edge's length, the shortest highest"), call)
 }
 
 # k + 1 - the layer of each edge: k for the tree, 1 for the last layer.
