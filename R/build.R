@@ -38,7 +38,9 @@ build_kmst <- function(plan) {
   check_memory(plan)
   grown <- plan$grow(plan)
   if (!is.null(plan$perm)) grown <- renumber_edges(grown, plan$perm)
-  if (plan$tie_message) tied_order_message(grown$weight, plan$method, plan$fun, plan$call)
+  if (plan$tie_message) {
+    tied_order_message(grown$weight, plan$fun, !is.null(plan$distinct), plan$call)
+  }
   g <- new_kmst(grown, plan$N, plan$k, plan$labels, plan$ties, plan$method)
   if (!is.null(plan$distinct)) {
     attr(g, "counts") <- plan$distinct$counts

@@ -25,13 +25,14 @@ kmst <- function(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinc
   build_kmst(plan)
 }
 
-mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random")) {
+mst_edges <- function(d, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE) {
   call <- user_call()
   ties_given <- !missing(ties)
   n <- check_dist(d, "d", "mst_edges", call)
   check_flag(layers, "layers", call)
   ties <- check_ties(ties, call)
-  plan <- dist_plan(d, n, k, layers, ties, ties_given, call)
+  check_flag(distinct, "distinct", call)
+  plan <- dist_plan(d, n, k, layers, ties, ties_given, distinct, call)
   build_kmst(plan)
 }
 

@@ -87,27 +87,118 @@ observation_plan <- function(x, k, layers, ties, ties_given, distinct, build, kn
 }
 
 # The plan of mst_edges() over the "dist" object `d` of n observations (n
-# from check_dist()).
-dist_plan <- function(d, n, k, layers, ties, ties_given, call) {
-  k <- check_k(k, n, call, allow_sqrt = TRUE)
-  list(fun = "mst_edges", call = call, d = d, distinct = NULL, n = n, N = n, k = k,
-       layers = layers,
-       grow = grow_dense, perm = vertex_order(n, ties), ties = ties,
-       labels = attr(d, "Labels"), method = attr(d, "method"),
-       naming = observation_naming(), tie_message = !ties_given)
+# from check_dist()); with `distinct`, over the groups of observations at
+# distance 0 (distinct_observations()).
+dist_plan <- function(d, n, k, layers, ties, ties_given, distinct, call) {
+  plan <- list(fun = "mst_edges", call = call, d = d, distinct = NULL, n = n, N = n,
+               layers = layers, grow = grow_dense, ties = ties, labels = attr(d, "Labels"),
+               method = attr(d, "method"), naming = observation_naming(),
+               tie_message = !ties_given)
+  if (distinct) {
+    u <- distinct_observations(d, n, call)
+    plan$N <- length(u$first)
+    plan$d <- u$d
+    plan$distinct <- list(counts = u$counts, vertex = u$vertex)
+    if (!is.null(plan$labels)) plan$labels <- plan$labels[u$first]
+    plan$naming <- distinct_observation_naming(u$vertex)
+    # The vertices are numbered by their distances to the others, which fix
+    # the order unless two of them cannot be told apart that way.
+    plan$tie_message <- plan$tie_message && u$order_ties
+    plan$k <- check_k(k, plan$N, call, allow_sqrt = TRUE, over = c(K = plan$N, n = n),
+                      rows = "groups of observations at distance 0")
+  } else {
+    plan$k <- check_k(k, n, call, allow_sqrt = TRUE)
+  }
+  plan$perm <- vertex_order(plan$N, ties)
+  plan
+}
+
+# The groups of the n observations of the "dist" object `d` at distance 0
+# from one another, as distinct observations: a list of `d` (the "dist"
+# object of their K first observations, in the order of the vertices),
+# `first` (the first observation of each vertex), `counts`, `vertex` (the
+# vertex of each observation) and `order_ties` (whether two vertices had to
+# be numbered by their first observations).  Distance 0 groups
+# observations only where those at distance 0 lie at the same distance from
+# every other (true of a metric and of most dissimilarities, where distance
+# 0 means equal rows); otherwise the refusal names three of them.  The
+# vertices are numbered in an order that their distances alone fix, where
+# they can: by the sum of their distances to the other vertices, then the
+# sum of the squares, then the first observation.
+distinct_observations <- function(d, n, call) {
+  if (!all(is.finite(d))) nonfinite_distances(d, n, call)
+  zero <- which(d == 0)
+  group <- seq_len(n)
+  if (length(zero)) {
+    p <- dist_pair_numbers(zero, n)
+    group <- merge_labels(group, p$a, p$b)
+  }
+  first <- which(group == seq_len(n))
+  others <- which(group != seq_len(n))
+  for (m in others) {
+    f <- group[m]
+    rest <- seq_len(n)[-c(f, m)]
+    at_m <- d[dist_index(pmin(m, rest), pmax(m, rest), n)]
+    at_f <- d[dist_index(pmin(f, rest), pmax(f, rest), n)]
+    if (!identical(at_m, at_f)) {
+      o <- rest[which(at_m != at_f)[1L]]
+      refuse(sprintf(paste0(
+        "`d` holds observations at distance 0 whose distances to the others differ ",
+        "(observations %d and %d are at 0, but observation %d is at %s from %d and %s ",
+        "from %d), so distance 0 does not group them; distinct = TRUE takes a ",
+        "dissimilarity in which observations at distance 0 are alike"),
+        f, m, o, format(d[dist_index(min(f, o), max(f, o), n)], digits = 15), f,
+        format(d[dist_index(min(m, o), max(m, o), n)], digits = 15), m), call,
+        class = "zTal_bad_data")
+    }
+  }
+  K <- length(first)
+  if (K < 2L) {
+    refuse(sprintf(paste0(
+      "`d` holds %d observations but they are all at distance 0 (K = 1 distinct ",
+      "observation): a graph over the distinct observations needs at least 2 of them"), n),
+      call, class = "zTal_bad_data")
+  }
+  sub <- dist_subset(d, first, n)
+  sums <- vertex_sums(sub, K)
+  o <- order(sums$s1, sums$s2, method = "radix")
+  order_ties <- anyDuplicated(cbind(sums$s1, sums$s2)) > 0
+  number <- integer(n)
+  number[first[o]] <- seq_len(K)
+  vertex <- number[group]
+  list(d = dist_subset(d, first[o], n), first = first[o], counts = tabulate(vertex, K),
+       vertex = vertex, order_ties = order_ties)
+}
+
+# The sum of the distances of each of the K vertices of the dist vector
+# `v` to the others (s1), and of their squares (s2): column by column of its
+# lower triangle, each column adding to its own vertex and to those below.
+vertex_sums <- function(v, K) {
+  s1 <- s2 <- numeric(K)
+  at <- 0
+  for (j in seq_len(K - 1L)) {
+    col <- as.double(v[at + seq_len(K - j)])
+    below <- (j + 1L):K
+    s1[j] <- s1[j] + sum(col)
+    s2[j] <- s2[j] + sum(col * col)
+    s1[below] <- s1[below] + col
+    s2[below] <- s2[below] + col * col
+    at <- at + (K - j)
+  }
+  list(s1 = s1, s2 = s2)
 }
 
 # The number of layers: a single whole number from 1 to floor(N/2) for a
 # graph on N vertices.  A larger k can never be built: after floor(N/2)
 # layers fewer than N - 1 free edges remain.  With `allow_sqrt`, also
 # "sqrt", for floor(sqrt(N)) (at most floor(N/2) for N >= 2).  `over`,
-# c(K = , n = ) for a graph over the K distinct rows of n observations.
-check_k <- function(k, N, call, allow_sqrt = FALSE, over = NULL) {
+# c(K = , n = ) for a graph over K distinct `rows` of n observations.
+check_k <- function(k, N, call, allow_sqrt = FALSE, over = NULL, rows = "distinct rows") {
   if (allow_sqrt && identical(k, "sqrt")) return(sqrt_k(N))
   top <- N %/% 2
   if (!is_whole_number(k) || k < 1 || k > top) {
     of <- if (is.null(over)) sprintf("floor(n/2) for n = %d", N) else {
-      sprintf("floor(K/2) for the K = %d distinct rows of the n = %d observations", N,
+      sprintf("floor(K/2) for the K = %d %s of the n = %d observations", N, rows,
               as.integer(over[["n"]]))
     }
     refuse(sprintf(
@@ -172,6 +263,20 @@ distinct_naming <- function(labels, vertex) {
     paste(sprintf("the rows %s and %s (first at observations %d and %d)", labels[a],
                   labels[b], first[seq_len(m)], first[m + seq_len(m)]),
           collapse = "; ")
+  })
+}
+
+# The distinct observations of a "dist" object, of which observation i is
+# vertex[i], named by their first observations.
+distinct_observation_naming <- function(vertex) {
+  force(vertex)
+  list(what = "distinct observations", one = "distinct observation",
+       distances = "the %.0f distances between its distinct observations",
+       pairs = function(a, b) {
+    first <- match(c(a, b), vertex)
+    m <- length(a)
+    sprintf("observations %s", paste(sprintf("%d and %d", first[seq_len(m)],
+                                              first[m + seq_len(m)]), collapse = "; "))
   })
 }
 

@@ -19,7 +19,10 @@ layers_text <- function(x) {
 # distances by kmst(), or mst_edges() on them (the same graph); otherwise by
 # mst_edges().
 layers_call <- function(g) {
-  if (is_distinct_kmst(g)) return("kmst(x, k, layers = TRUE, distinct = TRUE)")
+  if (is_distinct_kmst(g)) {
+    return(if (identical(attr(g, "method"), "euclidean")) "kmst(x, k, layers = TRUE, distinct = TRUE)"
+           else "mst_edges(d, k, layers = TRUE, distinct = TRUE)")
+  }
   if (identical(attr(g, "method"), "euclidean")) {
     return("kmst(x, k, layers = TRUE) or mst_edges(d, k, layers = TRUE)")
   }
@@ -148,7 +151,9 @@ counts_text <- function(counts) {
 }
 
 # One line on ties for print() and summary(), or NULL when there is nothing
-# to say; `distinct` for a graph over distinct rows, whose order the values fix.
+# to say; `distinct` for a graph over distinct rows, whose order the data fix
+# (their values, or their distances to the others for a graph that
+# mst_edges() made over the observations at distance 0).
 ties_note <- function(ties, tied, distinct = FALSE) {
   if (identical(ties, "random")) {
     return("equal distances settled at random (ties = \"random\")")
@@ -158,13 +163,13 @@ ties_note <- function(ties, tied, distinct = FALSE) {
     return(sprintf(paste0(
       "%d edges share their length with another edge, settled by the vertex numbers ",
       "(length, then the smaller vertex, then the larger)%s"), tied,
-      if (distinct) ", which the values of the distinct rows fix" else
+      if (distinct) ", which the data of the distinct rows fix" else
         "; ties = \"random\" settles them at random"))
   }
   if (distinct) {
     return(sprintf(paste0(
       "%d edges share their length with another edge, settled by the order of the ",
-      "distinct rows, which their values fix"), tied))
+      "distinct rows, which the data fix, not the order of the observations"), tied))
   }
   sprintf(paste0(
     "%d edges share their length with another edge: with tied distances the order ",

@@ -20,23 +20,25 @@ tied_edges <- function(w) {
 # short without two edges of the graph tying.  Its class,
 # "zTal_ties_message", lets a caller muffle it alone; ties = "fixed" given
 # explicitly keeps the same graph without it.  The choices it names are
-# those of the call: distinct = TRUE for kmst(), and for mst_edges() only
-# where the distances are Euclidean, as kmst() computes them.
-tied_order_message <- function(weight, method, fun, call) {
+# those of the call: distinct = TRUE, unless the graph is over distinct rows
+# already (from mst_edges(), one whose vertices its distances could not all
+# tell apart), of rows by their values from kmst(), of observations at
+# distance 0 from mst_edges(), which applies to any dissimilarity.
+tied_order_message <- function(weight, fun, distinct, call) {
   tied <- tied_edges(weight)
   if (!tied) return(invisible(NULL))
-  repeated <- "for data with repeated rows (a graph over the distinct rows, whose order their values fix)"
-  distinct <- if (fun == "kmst") {
-    sprintf("distinct = TRUE %s, ", repeated)
-  } else if (identical(method, "euclidean")) {
-    sprintf("kmst(x, k, distinct = TRUE) on the observations x of these Euclidean distances %s, ",
-            repeated)
-  } else ""
+  advice <- if (distinct) "" else if (fun == "kmst") {
+    paste0("distinct = TRUE for data with repeated rows (a graph over the distinct rows, ",
+           "whose order their values fix), ")
+  } else {
+    paste0("distinct = TRUE for data with repeated rows (a graph over the observations at ",
+           "distance 0 counted once, whose order their distances fix), ")
+  }
   inform(sprintf(paste0(
     "%s(): %d of the graph's %d edges share their length with another edge, so the order of ",
     "the rows may have settled which of the equal edges were taken. Choose: ties = \"random\" ",
     "for a test on the observations, %sor ties = \"fixed\" to keep the order's choice ",
-    "without this message."), fun, tied, length(weight), distinct), call, "zTal_ties_message")
+    "without this message."), fun, tied, length(weight), advice), call, "zTal_ties_message")
 }
 
 # Whether the values `v` of one coordinate have a single minimum spanning

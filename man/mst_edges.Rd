@@ -14,7 +14,7 @@ settled by fixed rules, so the same input always gives the same trees, or,
 with \code{ties = "random"}, at random.
 }
 \usage{
-mst_edges(d, k = 1L, layers = FALSE, ties = c("fixed", "random"))
+mst_edges(d, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE)
 kmst(x, k = 1L, layers = FALSE, ties = c("fixed", "random"), distinct = FALSE,
      build = c("dense", "neighbours"), knn = NULL)
 mst_adjacency(w, k = 1L)
@@ -64,7 +64,9 @@ message (see \sQuote{Ties}); given, even as \code{"fixed"}, it is quiet.
 With \code{build = "neighbours"}, \code{"fixed"} settles ties by the total
 order of \sQuote{Large n} (recorded as \code{"ordered"}).}
 \item{distinct}{\code{TRUE} for a graph over the distinct rows of
-\code{x} instead of its observations; see \sQuote{Distinct rows}.}
+\code{x} instead of its observations, or, for \code{mst_edges()}, over the
+groups of observations at distance 0 in \code{d}; see \sQuote{Distinct
+rows}.}
 \item{build}{how \code{kmst()} finds the layers: \code{"dense"} (the
 default) from all \eqn{n(n-1)/2}{n(n-1)/2} distances, in about
 \eqn{8 n^2}{8 n^2} bytes (see Memory under \sQuote{Details}); \code{"neighbours"} from each observation's
@@ -293,6 +295,24 @@ and time for \eqn{K} vertices, not \eqn{n}.
 Without repeated rows (\eqn{K = n}) the graph is still fixed by the values
 and does not depend on the row order, with no seed: what a test or scan on
 the observations needs when their distances tie.
+
+\code{mst_edges(d, k, distinct = TRUE)} does the same for any
+dissimilarity (Bray-Curtis, Manhattan, ...): its vertices are the groups of
+observations at distance 0 from one another in \code{d} (of a semimetric,
+its zero distances), each counted once, with \code{counts} and
+\code{vertex} as \code{kmst()} records them and the \code{Labels} of the
+first observation of each vertex. Observations at distance 0 must lie at
+the same distance from every other, as rows that are equal do; otherwise
+distance 0 does not group them and the call is refused, naming three of
+them. The vertices are numbered in an order that the distances alone fix:
+by the sum of each vertex's distances to the others, then the sum of their
+squares; only vertices that these cannot tell apart are numbered by their
+first observation, and then tied lengths come with the message of
+\sQuote{Ties}. So the graph does not depend on the order of the
+observations, and it is \code{gTests::getGraph()} on the distances between
+the distinct observations, where their lengths do not tie. It reads
+\code{d} once to find the groups and once for each repeated observation,
+and the build then takes the memory of \eqn{K} vertices.
 \code{\link{observation_graph}(g)} numbers it by the observations, for the
 tests that take a graph over the observations.
 }

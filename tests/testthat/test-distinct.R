@@ -327,7 +327,7 @@ test_that("the default on tied data says so, once; ties given or distinct values
       expect_match(conditionMessage(m), "ties = \"random\" for a test on the observations",
                    fixed = TRUE, info = what)
       expect_match(conditionMessage(m), if (fun == "kmst") "distinct = TRUE for data" else
-        "kmst(x, k, distinct = TRUE) on the observations x of these Euclidean distances",
+        "distinct = TRUE for data with repeated rows (a graph over the observations at distance 0",
         fixed = TRUE, info = what)
       expect_match(conditionMessage(m), "ties = \"fixed\" to keep the order's choice",
                    fixed = TRUE, info = what)
@@ -357,13 +357,19 @@ test_that("the ties message offers only the choices of the call", {
     })
     got
   }
-  # What each call can do: distinct = TRUE belongs to kmst(), and to
-  # mst_edges() only through the observations of Euclidean distances.
+  # What each call can do: distinct = TRUE, over the distinct rows from
+  # kmst() and over the observations at distance 0 from mst_edges(), of any
+  # dissimilarity; nothing of the kind where the graph is over them already.
+  by_distances <- "distinct = TRUE for data with repeated rows (a graph over the observations at distance 0"
   cases <- list(
-    list(quote(kmst(x, 2)), "distinct = TRUE for data with repeated rows"),
-    list(quote(mst_edges(dist_exact(x), 2)), "kmst(x, k, distinct = TRUE) on the observations x"),
-    list(quote(mst_edges(stats::dist(x, "manhattan"), 2)), NULL),
-    list(quote(mst_edges(structure(c(dist_exact(x)), Size = 60L, class = "dist"), 2)), NULL)
+    list(quote(kmst(x, 2)), "distinct = TRUE for data with repeated rows (a graph over the distinct rows"),
+    list(quote(mst_edges(dist_exact(x), 2)), by_distances),
+    list(quote(mst_edges(stats::dist(x, "manhattan"), 2)), by_distances),
+    list(quote(mst_edges(structure(c(dist_exact(x)), Size = 60L, class = "dist"), 2)), by_distances),
+    # Four points at the corners of a square, each twice: the distances
+    # cannot tell the corners apart, and the order of the observations
+    # numbers them.
+    list(quote(mst_edges(dist(rbind(diag(2), -diag(2))[c(1:4, 1:4), ]), 1, distinct = TRUE)), NULL)
   )
   for (cs in cases) {
     text <- message_of(eval(cs[[1]]))
@@ -519,4 +525,74 @@ test_that("observation_graph() keeps what the graph records, such as the one lay
     "gives no single-linkage dendrogram; use the first layer, first_layers(g, 1)"))))
   expect_equal(as.hclust(observation_graph(one_layer(gd, 1)))$height,
                stats::hclust(stats::dist(y), "single")$height)
+})
+
+test_that("mst_edges(d, k, distinct = TRUE) joins the groups of observations at distance 0", {
+  skip_if_not_installed("vegan")
+  # Bray-Curtis between the sites of varespec (no two of its distances tie)
+  # and of dune (the first layer's do not), some sites repeated.
+  data("varespec", "dune", package = "vegan", envir = environment())
+  key <- function(e) paste(pmin(e[, 1], e[, 2]), pmax(e[, 1], e[, 2]))
+  for (case in list(list(sites = varespec, k = 2L), list(sites = dune, k = 1L))) {
+    sites <- case$sites
+    m <- nrow(sites)
+    dd <- rbind(sites, sites[c(1:5, 3), ])
+    g <- suppressMessages(mst_edges(vegan::vegdist(dd), case$k, distinct = TRUE))
+    expect_identical(attr(g, "n"), m)
+    expect_identical(sum(attr(g, "counts")), m + 6L)
+    # The vertex of each observation: the repeated sites share their site's.
+    v <- attr(g, "vertex")
+    expect_identical(v[m + 1:6], v[c(1:5, 3)])
+    expect_identical(length(unique(v[seq_len(m)])), m)
+    first <- match(seq_len(m), v)
+    expect_identical(attr(g, "labels"), rownames(dd)[first])
+    # The graph of the sites alone, numbered by the vertices: the same edges
+    # with the same lengths (the first observation of each vertex is a site).
+    alone <- mst_edges(vegan::vegdist(sites), case$k)
+    expect_setequal(key(cbind(first[g[, 1]], first[g[, 2]])), key(as.matrix(alone)))
+    expect_identical(sort(weights(g)), sort(weights(alone)))
+    # Independent of the order of the observations.
+    p <- sample.int(m + 6L)
+    gp <- suppressMessages(mst_edges(vegan::vegdist(dd[p, ]), case$k, distinct = TRUE))
+    expect_identical(as.matrix(gp), as.matrix(g))
+    expect_identical(weights(gp), weights(g))
+    expect_identical(attr(gp, "vertex"), v[p])
+    # gTests takes it: the graph over the de-duplicated sites is gTests' own
+    # graph, and its discrete statistics are those of gTests' own.
+    skip_if_not_installed("gTests")
+    groups <- rep(1:2, length.out = m + 6L)
+    counts <- group_counts(g, groups)
+    site_counts <- counts[v[seq_len(m)], , drop = FALSE]
+    E <- gTests::getGraph(site_counts, as.matrix(vegan::vegdist(sites)), case$k)
+    expect_setequal(key(cbind(first[g[, 1]], first[g[, 2]])), key(E))
+    theirs <- suppressWarnings(gTests::g.tests_discrete(E, site_counts))
+    ours <- suppressWarnings(gTests::g.tests_discrete(as.matrix(g), counts))
+    expect_equal(ours, theirs, tolerance = 1e-12)
+  }
+})
+
+test_that("mst_edges(distinct = TRUE) refuses what distance 0 does not group, by name", {
+  d <- dist(rbind(c(0, 0), c(0, 0), c(3, 4), c(6, 8)))
+  cases <- list(
+    list(quote(mst_edges(dist(matrix(0, 4, 2)), distinct = TRUE)),
+         "`d` holds 4 observations but they are all at distance 0 (K = 1 distinct observation)",
+         "zTal_bad_data"),
+    list(quote(mst_edges(semi, distinct = TRUE)),
+         "`d` holds observations at distance 0 whose distances to the others differ (observations 1 and 2 are at 0, but observation 3 is at 1 from 1 and 2 from 2)",
+         "zTal_bad_data"),
+    list(quote(mst_edges(d, 2, distinct = TRUE)),
+         "`k` must be a single whole number from 1 to 1 (floor(K/2) for the K = 3 groups of observations at distance 0 of the n = 4 observations)",
+         "zTal_bad_argument"),
+    list(quote(mst_edges(d, distinct = NA)), "`distinct` must be TRUE or FALSE, not NA",
+         "zTal_bad_argument"),
+    list(quote(mst_edges(bad, distinct = TRUE)), "`d` must hold finite distances, but 1 of its 6 values is NA",
+         "zTal_bad_data"))
+  semi <- structure(c(0, 1, 5, 2, 5, 5), Size = 4L, class = "dist")
+  bad <- structure(c(0, NA, 5, 2, 5, 5), Size = 4L, class = "dist")
+  for (cs in cases) {
+    e <- tryCatch(eval(cs[[1]]), error = identity)
+    expect_s3_class(e, cs[[3]])
+    expect_match(conditionMessage(e), cs[[2]], fixed = TRUE, info = deparse(cs[[1]]))
+    expect_identical(conditionCall(e), cs[[1]])
+  }
 })
