@@ -16,6 +16,8 @@ lib <- Sys.getenv("ZTAL_LIB", ".lib")
 if (dir.exists(lib)) .libPaths(c(normalizePath(lib), .libPaths()))
 suppressPackageStartupMessages(library(zTal))
 ns <- asNamespace("zTal")
+# Pictures go to a device that writes nothing.
+grDevices::pdf(NULL)
 
 # The file of each top-level function definition of R/.
 files <- list.files("R", pattern = "[.]R$", full.names = TRUE)
