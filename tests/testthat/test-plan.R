@@ -194,6 +194,8 @@ test_that("mst_adjacency() counts its memory before it starts", {
 
 test_that("the memory ceiling reads the process's limits", {
   skip_if_not(file.exists("/proc/self/limits"))
+  # A sanitizer's shadow memory takes more address space than the limit.
+  skip_if(grepl("asan", Sys.getenv("LD_PRELOAD")), "R under the address sanitizer")
   got <- in_fresh_r("zTal:::memory_ceiling()$what", shell = "ulimit -v 1500000")
   expect_match(got, "left below this process's limit on its address space \\(ulimit -v: 1.5 GB")
 })
