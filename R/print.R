@@ -63,7 +63,7 @@ print.kmst <- function(x, ...) {
                if (!is.null(dup <- duplicated_labels(labels))) paste0("; ", dup)), "\n", sep = "")
   cat("layers:      ", layers_text(x), "\n", sep = "")
   cost <- attr(x, "neighbours")
-  if (is.list(cost)) cat(strwrap(neighbours_text(cost), exdent = 13, prefix = "",
+  if (is.list(cost)) cat(strwrap(build_cost_text(cost), exdent = 13, prefix = "",
                                  initial = "build:       "), sep = "\n")
   cat("edges:       as.matrix(x) or x[i, ] (smaller vertex first)\n")
   w <- attr(x, "weight")
@@ -176,9 +176,9 @@ ties_note <- function(ties, tied, distinct = FALSE) {
     "of the observations can decide edges; ties = \"random\" settles them at random"), tied)
 }
 
-# What print() says of a graph of the neighbours build: its knn and what its
+# What print() says of a graph of the nearest build: its knn and what its
 # passes and fallback scans evaluated (attribute "neighbours").
-neighbours_text <- function(cost) {
+build_cost_text <- function(cost) {
   sprintf(paste0(
     "neighbours, knn = %d; fallback scans %s distances (%s%% of the %s pairs of the ",
     "neighbour pass)%s"),
