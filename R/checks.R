@@ -189,12 +189,12 @@ is_count_table <- function(x) {
 # vertex numbers (n must be given).
 check_graph <- function(edges, n, least_n = 1L, fun = "neighbours",
                         call) {
-  if (inherits(edges, "kmst")) {
+  if (inherits(edges, c("kmst", "knn_graph"))) {
     graph_n <- attr(edges, "n")
     if (!is.null(n) && !(is_whole_number(n) && n == graph_n)) {
       refuse(sprintf(
-        "`n` is %s but `edges` is a k-MST graph on %d vertices; leave `n` out",
-        describe(n), graph_n), call = call)
+        "`n` is %s but `edges` is a %s graph on %d vertices; leave `n` out",
+        describe(n), if (inherits(edges, "kmst")) "k-MST" else "k-NN", graph_n), call = call)
     }
     n <- graph_n
   }
