@@ -143,21 +143,6 @@ knn_form <- function(lists, n, form) {
        weight = lists$d[o][first][keep], ranks = ranks[keep, , drop = FALSE])
 }
 
-# The refusal of a graph some of whose lengths overflowed to Inf (rows of
-# observations too far apart for a double), named as `naming` names them.
-knn_overflow <- function(g, naming, call) {
-  w <- attr(g, "weight")
-  if (!length(w) || max(w) < Inf) return(invisible())
-  at <- which(w == Inf)
-  shown <- at[seq_len(min(3L, length(at)))]
-  e <- as.matrix(g)
-  refuse(sprintf(paste0(
-    "`x` is finite, but the distances of %s overflow to Inf%s: its values are too large; ",
-    "divide it by a constant first, e.g. x / max(abs(x)), which scales every distance alike"),
-    naming$pairs(pmin(e[shown, 1], e[shown, 2]), pmax(e[shown, 1], e[shown, 2])),
-    if (length(at) > 3L) " and more" else ""), call, class = "zTal_overflow")
-}
-
 # The message of knn_graph() when `ties` was left at its default and some
 # vertex's k-th nearest ties with the next: the vertex numbers then settled
 # which of the equal neighbours were taken, which a test on the graph must

@@ -29,12 +29,14 @@ knn_graph <- function(x, k, ties = c("ordered", "kept", "random"),
   }
   k <- check_knn_k(k, n, call)
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
+  # Distances that overflow to Inf are refused, as kmst() refuses them
+  # (over distinct rows exactly when over the observations).
+  overflow_check(x, nb_tile, NULL, call)
   if (distinct) return(knn_of_distinct(x, k, ties, form, call))
   tiny <- if (may_underflow(x)) x
   g <- knn_build(function(q, rows) nearest_lists(x, q, rows), n, k, ties, form,
                  rownames(x), "euclidean", call)
   if (!is.null(tiny)) underflowed_distances(g, tiny, observation_rows(), call)
-  knn_overflow(g, observation_rows(), call)
   if (!quiet) knn_ties_message(g, call, observations = TRUE)
   g
 }
@@ -79,7 +81,6 @@ knn_of_distinct <- function(x, k, ties, form, call) {
   # Distinct rows all differ: an edge of length 0 joins two whose squared
   # differences underflowed.
   underflowed_distances(g, NULL, naming, call)
-  knn_overflow(g, naming, call)
   attr(g, "counts") <- u$counts
   attr(g, "vertex") <- u$vertex
   g
