@@ -43,6 +43,7 @@ renumber_edges <- function(grown, map) {
 # The layer of each edge where it is known: recorded by mst_edges(layers =
 # TRUE), or one layer throughout for a single layer; NULL otherwise.
 kmst_layer <- function(g) {
+  if (inherits(g, "knn_graph")) return(NULL)
   layer <- attr(g, "layer")
   if (is.null(layer) && attr(g, "k") == 1L) {
     layer <- rep.int(or_else(attr(g, "from_layer"), 1L), nrow(g))

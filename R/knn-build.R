@@ -110,7 +110,7 @@ random_lists <- function(lists, n, k, perm) {
 }
 
 # The graph of the lists in the form `form`: a list of edges (integer
-# matrix), weight and ranks.  "directed": one row per list entry, vertex by
+# matrix), weight, ranks and mutual (whether each end lists the other).  "directed": one row per list entry, vertex by
 # vertex, nearest first, with its rank; "union" and "mutual": each pair
 # once (where either end lists the other, or both), smaller vertex first,
 # rows by the smaller then the larger, with an m-by-2 matrix of ranks: the
@@ -121,7 +121,10 @@ knn_form <- function(lists, n, form) {
   from <- lists$from
   to <- lists$to
   if (form == "directed") {
-    return(list(edges = matrix(c(from, to), ncol = 2L), weight = lists$d, ranks = lists$rank))
+    key <- (as.double(from) - 1) * n + to
+    back <- (as.double(to) - 1) * n + from
+    return(list(edges = matrix(c(from, to), ncol = 2L), weight = lists$d, ranks = lists$rank,
+                mutual = back %in% key))
   }
   a <- pmin(from, to)
   b <- pmax(from, to)
@@ -138,9 +141,11 @@ knn_form <- function(lists, n, form) {
   ranks <- matrix(0, P, 2L)
   ranks[pair[by_smaller]] <- rank[by_smaller]
   ranks[pair[!by_smaller] + P] <- rank[!by_smaller]
-  keep <- if (form == "mutual") tabulate(pair, P) == 2L else rep.int(TRUE, P)
+  both <- tabulate(pair, P) == 2L
+  keep <- if (form == "mutual") both else rep.int(TRUE, P)
   list(edges = matrix(c(a[first][keep], b[first][keep]), ncol = 2L),
-       weight = lists$d[o][first][keep], ranks = ranks[keep, , drop = FALSE])
+       weight = lists$d[o][first][keep], ranks = ranks[keep, , drop = FALSE],
+       mutual = both[keep])
 }
 
 # The message of knn_graph() when `ties` was left at its default and some

@@ -4,7 +4,8 @@
 # labels (vertex names or NULL), weight (the length of each row's edge),
 # ranks (each row's rank among its vertex's nearest: a vector for the
 # directed form, an m-by-2 matrix for the others, the rank that each end
-# gives the edge, 0 where that end does not list it), listed (the size of
+# gives the edge, 0 where that end does not list it), mutual (whether both
+# ends list each other, for each row), listed (the size of
 # each vertex's list: k, or more where ties are kept), tied (the number of
 # vertices whose k-th nearest ties with the next), method (the distance
 # measure, when known) and, over distinct rows, counts and vertex as in a
@@ -24,6 +25,7 @@ new_knn_graph <- function(grown, n, k, form, ties, labels, method, listed, tied)
   if (!is.null(labels)) attr(e, "labels") <- as.character(labels)
   attr(e, "weight") <- grown$weight
   attr(e, "ranks") <- grown$ranks
+  attr(e, "mutual") <- grown$mutual
   attr(e, "listed") <- listed
   attr(e, "tied") <- as.integer(tied)
   if (is.character(method) && length(method) == 1L) attr(e, "method") <- method
@@ -120,6 +122,11 @@ validate_knn <- function(g, arg = "x", call, needs = character()) {
                              sprintf("a %d x 2 matrix of doubles of at least 0", m)))
     }
   }
+  mutual <- at[["mutual"]]
+  if (!is.null(mutual) && (!is.logical(mutual) || length(mutual) != m || anyNA(mutual))) {
+    bad("mutual", sprintf("(whether both ends list each other) is %s, not %d TRUE or FALSE",
+                          describe(mutual), m))
+  }
   labels <- at[["labels"]]
   if (!is.null(labels) && (!is.character(labels) || length(labels) != n)) {
     bad("labels", sprintf("(the vertex names) is %s, not %d strings, one per vertex",
@@ -138,7 +145,8 @@ validate_knn <- function(g, arg = "x", call, needs = character()) {
 knn_attribute_role <- list(
   n = "the number of vertices", k = "the neighbours of each vertex",
   form = "union, mutual or directed", ties = "how equal distances were settled",
-  weight = "the length of each edge", ranks = "each end's rank of the edge")
+  weight = "the length of each edge", ranks = "each end's rank of the edge",
+  mutual = "whether both ends list each other")
 
 # The bare edge matrix: dimensions only.  It refuses nothing.
 as.matrix.knn_graph <- function(x, ...) {
