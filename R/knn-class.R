@@ -261,6 +261,12 @@ print.knn_graph <- function(x, ...) {
                    mean(listed))))
   }
   cat(sprintf("degrees:     %d to %d, mean %.2f\n", min(deg), max(deg), mean(deg)))
+  mutual <- attr(x, "mutual")
+  if (!is.null(mutual) && attr(x, "form") != "mutual") {
+    cat(sprintf("mutual:      %d of the %d %s\n", sum(mutual), length(mutual),
+                if (attr(x, "form") == "union") "pairs list each other" else
+                  "edges have their reverse"))
+  }
   cat("labels:      ", if (is.null(labels)) "none" else
         paste0(paste(encodeString(utils::head(labels, 3L), quote = "\""), collapse = ", "),
                if (n > 3L) ", ..." else "",

@@ -227,3 +227,29 @@ test_that("knn_graph() refuses what it cannot build, and names the mend", {
   err <- tryCatch(print(damaged), error = identity)
   expect_s3_class(err, "zTal_damaged_graph")
 })
+
+test_that("the pictures of a k-NN graph set the mutual pairs apart, and count joining edges", {
+  set.seed(127)
+  x <- matrix(rnorm(60 * 2), 60)
+  g <- knn_graph(x, 3)
+  mutual <- attr(g, "mutual")
+  e <- picture_edges(picture_pieces(g, x))
+  expect_identical(e$kind[order(e$edge)],
+                   ifelse(mutual, "first layer", "later layers"))
+  drawn <- texts(plot(g, x))
+  expect_identical(zTal:::kmst_title(g), sprintf("3-NN graph (union): 60 vertices, %d edges",
+                                                  nrow(g)))
+  expect_true("mutual: each end among the other's 3 nearest" %in% drawn)
+  expect_true("one end among the other's 3 nearest" %in% drawn)
+  groups <- rep(c("a", "b"), each = 30)
+  pic <- zTal:::kmst_picture(g, x, col = groups, call = quote(plot(g, x)))
+  a <- as.matrix(g)
+  expect_identical(pic$joining$count, sum(groups[a[, 1]] != groups[a[, 2]]) + 0)
+  expect_refusals(list(
+    list(quote(plot(g, x, d = dist(x))), paste0(
+      "`d` gives the first layer of a k-MST graph; a k-NN graph's edges are drawn by whether ",
+      "both ends list each other: leave `d` out"))))
+  skip_if_not_installed("ggplot2")
+  expect_s3_class(ggplot2::autoplot(g, x, col = groups), "ggplot")
+  expect_identical(nrow(ggplot2::fortify(g, x, part = "vertices")), 60L)
+})
