@@ -90,13 +90,7 @@ validate_knn <- function(g, arg = "x", call, needs = character()) {
   }
   m <- nrow(g)
   if (m) {
-    low <- min(g)
-    if (is.na(low)) damaged("whose edges hold NA, not only vertex numbers")
-    high <- max(g)
-    if (low < 1L || high > n) {
-      damaged(sprintf("whose edges hold %d, not only vertex numbers from 1 to n = %d",
-                      if (low < 1L) low else high, as.integer(n)))
-    }
+    endpoint_damage(g, n, damaged)
     a <- g[seq_len(m)]
     b <- g[m + seq_len(m)]
     wrong <- if (form == "directed") a == b else !(a < b)
@@ -305,14 +299,7 @@ summary.knn_graph <- function(object, ...) {
 print.summary.knn_graph <- function(x, ...) {
   cat(sprintf("k-NN graph of %s and k = %d, form %s: %s\n", counted(x$n, "vertex", "vertices"),
               x$k, x$form, counted(x$edges, "edge")))
-  if (!is.null(x$counts)) {
-    cat(sprintf("over the %d distinct values of %d observations, %s\n", x$n,
-                x$observations, counts_text(x$counts)))
-  }
-  cat("\nDegrees:\n")
-  print(x$degree, ...)
-  cat("\nVertices by degree:")
-  print(x$degree_counts, ...)
+  print_degrees(x, ...)
   if (!is.null(x$listed)) {
     cat("\nVertices by the size of their list:")
     print(x$listed, ...)

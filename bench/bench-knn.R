@@ -23,9 +23,10 @@
 #                gTests on the union 10-NN graph: a plain-R graph from
 #                  as.matrix(dist(z)) (order() on each row), against
 #                  knn_graph(z, 10).
-#              Calls whose own memory would pass ZTAL_BENCH_MEMORY_GB
-#              (default 8) at that n, by the peak per n^2 at the smaller
-#              sizes, are not run ("-").
+#              A step (graph or call, own or zTal's) that would need more
+#              memory than ZTAL_BENCH_MEMORY_GB (default 8) at that n, by
+#              its peak per n^2 at the size before, is not run ("-"; a
+#              call's peak so extrapolated in parentheses).
 #   large      n = 10^5, d = 10, k = 15 (ZTAL_BENCH_LARGE_N): knn_graph(x, 15),
 #              quitefastmst::knn_euclid(x, 15) on one thread
 #              (omp_set_num_threads(1)) and
@@ -34,8 +35,9 @@
 #   memory     graph_ranks(knn_graph(x, 15), sparse = TRUE) at n = 10^5: the
 #              peak of R's memory (gc(reset = TRUE)) of the whole step.
 # Times are CPU seconds (user + system) of this process, medians of 3
-# calls (1 for calls over 10 s), so that other work on a shared machine
-# does not count; memory peaks are gc()'s "max used" after gc(reset = TRUE).
+# calls (1 for calls over 10 s; calls under 0.2 s in batches of about
+# 0.2 s), so that other work on a shared machine does not count; memory
+# peaks are gc()'s "max used" after gc(reset = TRUE).
 source("bench/common.R")
 peer_lib <- Sys.getenv("ZTAL_PEER_LIB", ".lib-bench")
 if (dir.exists(peer_lib)) .libPaths(c(.libPaths()[1L], normalizePath(peer_lib), .libPaths()[-1L]))
@@ -48,16 +50,6 @@ cat(sprintf("# nearest lists: %s\n", if (standin) {
   "the simple exact pass (R/nearest-simple.R), not the native kernel"
 } else "the native kernel"))
 
-cpu <- function(f) {
-  invisible(gc())
-  t <- system.time(value <- f())
-  list(time = t[["user.self"]] + t[["sys.self"]], value = value)
-}
-timed <- function(f) {
-  first <- cpu(f)
-  if (first$time > 10) return(first)
-  list(time = stats::median(c(first$time, cpu(f)$time, cpu(f)$time)), value = first$value)
-}
 # The memory peak of f() in bytes, above what was in use before it.
 peak <- function(f) {
   before <- sum(gc(reset = TRUE)[, 2])
@@ -81,29 +73,33 @@ if ("consumers" %in% parts) {
   if (length(missing)) stop("needs ", paste(missing, collapse = ", "), ": make bench-deps")
   rows <- list()
   per_n2 <- list()
-  ours_n2 <- list()
   # Runs `own` and `ours` (each a list of graph and call functions) at n
   # unless the own call's memory, extrapolated, passes the budget.
-  compare <- function(test, n, own_graph, our_graph, own_call, our_call, same) {
-    fits <- is.null(per_n2[[test]]) || per_n2[[test]] * n^2 < budget
-    if (!fits) {
-      rows[[length(rows) + 1L]] <<- data.frame(
-        test = test, n = n, own_graph = NA, ztal_graph = NA, own_call = NA, ztal_call = NA,
-        own_mb = per_n2[[test]] * n^2, ztal_mb = NA, identical = NA)
-      return(invisible())
+  # Times the own graph step and call and zTal's at n, each with its memory
+  # peak, each unless its memory, extrapolated from its peak per n^2 at the
+  # last size run, passes the budget (then NA, the peak so extrapolated).
+  measure <- function(key, n, f) {
+    per <- per_n2[[key]]
+    if (!is.null(per) && per * n^2 > budget) {
+      return(list(time = NA, peak = per * n^2, value = NULL))
     }
-    og <- timed(own_graph)
-    zg <- timed(our_graph)
-    oc <- timed(own_call)
-    zc <- timed(our_call)
-    om <- peak(own_call)
-    zm <- peak(our_call)
-    per_n2[[test]] <<- om / n^2
-    ours_n2[[test]] <<- zm / n^2
+    t <- timed(f)
+    p <- peak(f)
+    per_n2[[key]] <<- p / n^2
+    list(time = t$time, peak = p, value = t$value)
+  }
+  compare <- function(test, n, own_graph, our_graph, own_call, our_call, same) {
+    steps <- list(og = own_graph, zg = our_graph, oc = own_call, zc = our_call)
+    r <- lapply(names(steps), function(role) measure(paste(test, role), n, steps[[role]]))
+    names(r) <- names(steps)
     rows[[length(rows) + 1L]] <<- data.frame(
-      test = test, n = n, own_graph = og$time, ztal_graph = zg$time, own_call = oc$time,
-      ztal_call = zc$time, own_mb = om, ztal_mb = zm,
-      identical = same(og$value, zg$value, oc$value, zc$value))
+      test = test, n = n, own_graph = r$og$time, ztal_graph = r$zg$time, own_call = r$oc$time,
+      ztal_call = r$zc$time, own_mb = r$oc$peak, ztal_mb = r$zc$peak,
+      own_run = !is.na(r$oc$time), ztal_run = !is.na(r$zc$time),
+      identical = if (any(is.na(c(r$og$time, r$zg$time, r$oc$time, r$zc$time)))) NA else {
+        same(r$og$value, r$zg$value, r$oc$value, r$zc$value)
+      })
+    invisible()
   }
   for (n in sizes) {
     set.seed(n)
@@ -195,16 +191,18 @@ if ("consumers" %in% parts) {
     cat(sprintf("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", r$test, r$n,
                 fmt(r$own_graph), fmt(r$ztal_graph), fmt(r$own_graph / r$ztal_graph, 2),
                 fmt(r$own_call), fmt(r$ztal_call), fmt(r$own_call / r$ztal_call, 2),
-                if (is.na(r$own_graph)) sprintf("(%s)", mb(r$own_mb)) else mb(r$own_mb),
-                mb(r$ztal_mb), if (is.na(r$identical)) "-" else r$identical))
+                if (r$own_run) mb(r$own_mb) else sprintf("(%s)", mb(r$own_mb)),
+                if (r$ztal_run) mb(r$ztal_mb) else sprintf("(%s)", mb(r$ztal_mb)),
+                if (is.na(r$identical)) "-" else r$identical))
   }
-  cat("\nWhere each call stops for memory on 24 GB (its peak per n^2 at the largest n ",
-      "run): own call; the test fed by zTal, which still takes a dense matrix:\n", sep = "")
+  cat("\nWhere each call stops for memory on 24 GB, by its peak per n^2 at the largest n ",
+      "run (own call; the test fed by zTal, which may still take a dense matrix):\n", sep = "")
   stop_at <- function(b) format(round(sqrt(24e9 / b), -2), big.mark = ",")
-  for (test in names(per_n2)) {
+  for (test in unique(out$test)) {
+    own <- per_n2[[paste(test, "oc")]]
+    ours <- per_n2[[paste(test, "zc")]]
     cat(sprintf("  %s: %.1f bytes per n^2, about n = %s; fed by zTal %.1f, about n = %s\n",
-                test, per_n2[[test]], stop_at(per_n2[[test]]), ours_n2[[test]],
-                stop_at(ours_n2[[test]])))
+                test, own, stop_at(own), ours, stop_at(ours)))
   }
 }
 
