@@ -253,3 +253,20 @@ test_that("the pictures of a k-NN graph set the mutual pairs apart, and count jo
   expect_s3_class(ggplot2::autoplot(g, x, col = groups), "ggplot")
   expect_identical(nrow(ggplot2::fortify(g, x, part = "vertices")), 60L)
 })
+
+test_that("group_counts() takes a k-NN graph over distinct rows, for the discrete-data tests", {
+  set.seed(131)
+  x <- matrix(sample(1:4, 150 * 2, TRUE), ncol = 2)
+  groups <- rep(c("a", "b"), c(70, 80))
+  g <- knn_graph(x, 3, ties = "kept", distinct = TRUE)
+  counts <- group_counts(g, groups)
+  expect_identical(counts, group_counts(kmst(x, 2, distinct = TRUE), groups))
+  expect_identical(colSums(counts), c(a = 70, b = 80))
+  expect_refusals(list(
+    list(quote(group_counts(knn_graph(x, 3, ties = "kept"), groups)), paste0(
+      "`g` is a k-NN graph over the observations themselves; a graph over the distinct ",
+      "rows comes from knn_graph(x, k, distinct = TRUE)"))))
+  skip_if_not_installed("gTests")
+  res <- quietly(gTests::g.tests_discrete(as.matrix(g), counts, test.type = "all"))
+  expect_true(is.list(res))
+})
