@@ -1,8 +1,8 @@
 # The build of a "knn_graph": from the nearest lists to each vertex's list
 # under the tie rule, the rank of each neighbour in its vertex's list, and
-# the graph's form.  knn_graph() (knn.R) calls it after its checks; it asks
-# `nearest(q, rows)` for the q nearest of the rows `rows` (NULL for all), a
-# list of NB and DD as nearest_lists() and dist_nearest() give them.
+# the graph's form.  knn_graph() (knn.R) calls it with its plan, whose
+# `nearest(q, rows)` gives the q nearest of the rows `rows` (NULL for all),
+# a list of NB and DD as nearest_lists() and dist_nearest() give them.
 #
 # The tie rules:
 # - "ordered": the first k in the total order (distance, then vertex
@@ -16,15 +16,22 @@
 #   in a random order (one sample.int(n), as kmst(ties = "random") draws
 #   it), numbered back; ranked as "ordered" in that order.
 
-knn_build <- function(nearest, n, k, ties, form, labels, method, call) {
-  perm <- vertex_order(n, ties)
-  lists <- knn_lists(nearest, n, k, full = ties != "ordered")
-  lists <- switch(ties, ordered = placed_lists(lists, n, k),
-                  kept = averaged_lists(lists, n, k),
-                  random = random_lists(lists, n, k, perm))
-  grown <- knn_form(lists, n, form)
-  new_knn_graph(grown, n, k, form, ties, labels, method,
-                listed = tabulate(lists$from, n), tied = lists$tied)
+knn_build <- function(plan, ties, form) {
+  N <- plan$N
+  k <- plan$k
+  lists <- knn_lists(plan$nearest, N, k, full = ties != "ordered")
+  lists <- switch(ties, ordered = placed_lists(lists, N, k),
+                  kept = averaged_lists(lists, N, k),
+                  random = random_lists(lists, N, k, plan$perm))
+  grown <- knn_form(lists, N, form)
+  underflowed_distances(grown, plan)
+  g <- new_knn_graph(grown, N, k, form, ties, plan$labels, plan$method,
+                     listed = tabulate(lists$from, N), tied = lists$tied)
+  if (!is.null(plan$distinct)) {
+    attr(g, "counts") <- plan$distinct$counts
+    attr(g, "vertex") <- plan$distinct$vertex
+  }
+  g
 }
 
 # The lists of every vertex as vectors from, to and d, each vertex's in
@@ -152,17 +159,16 @@ knn_form <- function(lists, n, form) {
 # vertex's k-th nearest ties with the next: the vertex numbers then settled
 # which of the equal neighbours were taken, which a test on the graph must
 # not let happen.  Class "zTal_ties_message", as kmst()'s.
-knn_ties_message <- function(g, call, observations) {
+knn_ties_message <- function(g, plan) {
   tied <- attr(g, "tied")
   if (!tied) return(invisible(NULL))
-  text <- sprintf(paste0(
+  inform(sprintf(paste0(
     "knn_graph(): for %d of the %d vertices the k-th nearest ties with the next, so the ",
     "vertex numbers settled which of the equal neighbours were taken. Choose: ",
     "ties = \"kept\" (every vertex tied with the k-th, as averaged ranks take them: RISE, ",
     "RING, MATES), ties = \"random\" for a test on the observations, %sor ",
     "ties = \"ordered\" to keep the order's choice without this message."),
     tied, attr(g, "n"),
-    if (observations) "distinct = TRUE for data with repeated rows, " else "")
-  message(structure(class = c("zTal_ties_message", "message", "condition"),
-                    list(message = paste0(text, "\n"), call = call)))
+    if (is.null(plan$d)) "distinct = TRUE for data with repeated rows, " else ""),
+    plan$call, "zTal_ties_message")
 }

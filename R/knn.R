@@ -1,10 +1,9 @@
 # knn_graph(): the k nearest neighbours of every vertex, exactly, by the
 # package's distances (observations) or by the values of a "dist" object,
 # with a stated tie rule, as a graph of one of three forms.  The entry
-# point checks its arguments (knn-checks.R, checks.R), asks for the
-# nearest lists (nearest-simple.R), settles the ties and makes the form
-# (knn-build.R) and wraps the result in the "knn_graph" class
-# (knn-class.R).
+# point checks its arguments (knn-checks.R, checks.R) into a plan, which
+# the build (knn-build.R) takes: the nearest lists (nearest-simple.R), the
+# ties settled, the form made and the "knn_graph" (knn-class.R).
 
 knn_graph <- function(x, k, ties = c("ordered", "kept", "random"),
                       form = c("union", "mutual", "directed"), distinct = FALSE, ...) {
@@ -19,9 +18,24 @@ knn_graph <- function(x, k, ties = c("ordered", "kept", "random"),
   ties <- check_knn_ties(ties, call)
   form <- check_knn_form(form, call)
   check_flag(distinct, "distinct", call)
-  if (inherits(x, "dist")) {
-    return(knn_of_dist(x, k, ties, form, distinct, quiet, call))
-  }
+  plan <- if (inherits(x, "dist")) {
+    knn_dist_plan(x, k, distinct, call)
+  } else knn_observation_plan(x, k, distinct, call)
+  plan$perm <- vertex_order(plan$N, ties)
+  g <- knn_build(plan, ties, form)
+  if (!quiet && plan$tie_message) knn_ties_message(g, plan)
+  g
+}
+
+# The plan of knn_graph() over observations, as a build plan of kmst()
+# (plan.R) holds what the build and its diagnoses read: the call, the N
+# vertices (the n observations, or their K distinct rows with their counts
+# and the vertex of each observation), k checked against N, the labels and
+# the distance measure, how messages name the vertices, the rows to compare
+# for distances that underflow, whether the ties message may be said, and
+# `nearest(q, rows)`, the nearest lists of the rows joined.  Distances that
+# overflow to Inf are refused first, as kmst() refuses them.
+knn_observation_plan <- function(x, k, distinct, call) {
   x <- as_observations(x, "x", call)
   n <- nrow(x)
   if (n < 2L) {
@@ -29,21 +43,50 @@ knn_graph <- function(x, k, ties = c("ordered", "kept", "random"),
   }
   k <- check_knn_k(k, n, call)
   check_finite_rows(x, "x", mend = "drop or impute them first", call = call)
-  # Distances that overflow to Inf are refused, as kmst() refuses them
-  # (over distinct rows exactly when over the observations).
-  overflow_check(x, nb_tile, NULL, call)
-  if (distinct) return(knn_of_distinct(x, k, ties, form, call))
-  tiny <- if (may_underflow(x)) x
-  g <- knn_build(function(q, rows) nearest_lists(x, q, rows), n, k, ties, form,
-                 rownames(x), "euclidean", call)
-  if (!is.null(tiny)) underflowed_distances(g, tiny, observation_rows(), call)
-  if (!quiet) knn_ties_message(g, call, observations = TRUE)
-  g
+  plan <- list(fun = "knn_graph", call = call, d = NULL, n = n, perm = NULL,
+               method = "euclidean", distinct = NULL)
+  if (distinct) {
+    u <- distinct_rows(x)
+    rm(x)
+    N <- nrow(u$rows)
+    if (N < 2L) {
+      refuse(sprintf(paste0(
+        "`x` holds %d observations but they are all equal (K = 1 distinct row): ",
+        "a graph over the distinct rows needs at least 2 of them"), n), call,
+        class = "zTal_bad_data")
+    }
+    plan$k <- check_knn_k(k, N, call, what = sprintf(
+      "K - 1 for the K = %d distinct rows of the n = %d observations, with distinct = TRUE",
+      N, n))
+    plan$distinct <- list(counts = u$counts, vertex = u$vertex)
+    plan$labels <- distinct_labels(u$rows)
+    plan$naming <- distinct_naming(plan$labels, u$vertex)
+    # Distinct rows all differ: an edge of length 0 joins two whose squared
+    # differences underflowed.
+    plan$underflow <- if (may_underflow(u$rows)) list(rows = NULL)
+    # Over the distinct rows the order of the vertices is fixed by the
+    # values, as for kmst(distinct = TRUE): no ties message.
+    plan$tie_message <- FALSE
+    x <- u$rows
+    rm(u)
+  } else {
+    N <- n
+    plan$k <- k
+    plan$labels <- rownames(x)
+    plan$naming <- observation_naming()
+    plan$underflow <- if (may_underflow(x)) list(rows = x)
+    plan$tie_message <- TRUE
+  }
+  plan$N <- N
+  find_overflow(x, plan)
+  plan$nearest <- function(q, rows) nearest_lists(x, q, rows)
+  plan
 }
 
-# knn_graph(d, ...) for a "dist" object `d`: its values as they stand.
-knn_of_dist <- function(d, k, ties, form, distinct, quiet, call) {
-  n <- dist_size(d, "x", "knn_graph", call)
+# The plan of knn_graph(d, ...) for a "dist" object `d`: its values as they
+# stand.
+knn_dist_plan <- function(d, k, distinct, call) {
+  n <- check_dist(d, "x", "knn_graph", call)
   if (distinct) {
     refuse(paste0(
       "`distinct = TRUE` takes the observations themselves (their distinct rows), ",
@@ -52,36 +95,8 @@ knn_of_dist <- function(d, k, ties, form, distinct, quiet, call) {
   }
   k <- check_knn_k(k, n, call)
   check_finite_dist(d, n, call)
-  g <- knn_build(function(q, rows) dist_nearest(d, q, rows), n, k, ties, form,
-                 attr(d, "Labels"), attr(d, "method"), call)
-  if (!quiet) knn_ties_message(g, call, observations = FALSE)
-  g
-}
-
-# knn_graph(x, k, distinct = TRUE) after the checks: the graph over the
-# distinct rows of x, numbered by their values, with the count of each and
-# the vertex of each observation, as kmst(distinct = TRUE) records them.
-knn_of_distinct <- function(x, k, ties, form, call) {
-  n <- nrow(x)
-  u <- distinct_rows(x)
-  K <- nrow(u$rows)
-  if (K < 2L) {
-    refuse(sprintf(paste0(
-      "`x` holds %d observations but they are all equal (K = 1 distinct row): ",
-      "a graph over the distinct rows needs at least 2 of them"), n), call,
-      class = "zTal_bad_data")
-  }
-  k <- check_knn_k(k, K, call, what = sprintf(
-    "K - 1 for the K = %d distinct rows of the n = %d observations, with distinct = TRUE", K, n))
-  labels <- distinct_labels(u$rows)
-  rows <- u$rows
-  g <- knn_build(function(q, sel) nearest_lists(rows, q, sel), K, k, ties, form, labels,
-                 "euclidean", call)
-  naming <- distinct_row_names(labels, u$vertex)
-  # Distinct rows all differ: an edge of length 0 joins two whose squared
-  # differences underflowed.
-  underflowed_distances(g, NULL, naming, call)
-  attr(g, "counts") <- u$counts
-  attr(g, "vertex") <- u$vertex
-  g
+  list(fun = "knn_graph", call = call, d = d, n = n, N = n, k = k, perm = NULL,
+       labels = attr(d, "Labels"), method = attr(d, "method"), distinct = NULL,
+       naming = observation_naming(), underflow = NULL, tie_message = TRUE,
+       nearest = function(q, rows) dist_nearest(d, q, rows))
 }
