@@ -56,7 +56,8 @@ check_knn_form <- function(form, call) {
 # Names the first pairs of the "dist" object `d` (n observations) whose
 # values are not finite.
 check_finite_dist <- function(d, n, call) {
-  if (is.finite(sum(d))) return(invisible())
+  # Integers hold no Inf, and their sum could pass the integers' range.
+  if (if (is.integer(d)) !anyNA(d) else is.finite(sum(d))) return(invisible())
   bad <- which(!is.finite(d))
   if (!length(bad)) return(invisible())
   refuse(sprintf(paste0(

@@ -164,6 +164,10 @@ test_that("knn_graph() refuses what it cannot build, and names the mend", {
   g <- knn_graph(x, 2)
   damaged <- g
   attr(damaged, "form") <- "both"
+  # Distances stored as integers, summing past the integers' range.
+  big <- structure(rep(c(2e9L, 1e9L), 5L), Size = 5L, class = "dist")
+  expect_silent(gi <- knn_graph(big, 1, ties = "ordered"))
+  expect_identical(weights(gi), rep(1e9, nrow(gi)))
   expect_refusals(list(
     list(quote(knn_graph(x)), paste0(
       "`k`, the number of nearest neighbours of each vertex, is missing: e.g. ",
