@@ -113,11 +113,13 @@ for view \code{i}, \code{K = round(N^0.8)}, into \code{MATES::MATES_test()}.}
 \item{gTests}{\code{gTests::g.tests(as.matrix(knn_graph(z, k, ties = "random")), 1:m, (m + 1):N)}}
 }
 Each of those packages builds its graph or ranks from the full
-\eqn{N \times N}{N-by-N} matrix in R and takes a dense matrix of ranks:
-\code{rTests.base()} and \code{rcpd()} stop for memory at about
-\eqn{N = 20,000} on a machine of 24 GB (3.2 GB a matrix), their own
-builds far earlier (see the package's README). \code{graph_ranks(g,
-sparse = TRUE)} holds the ranks in memory of the order of the edges.
+\eqn{N \times N}{N-by-N} matrix in R and takes a dense matrix of ranks
+(0.8 GB at \eqn{N = 10,000}): on a machine of 24 GB, fed by zTal,
+\code{rTests.base()} stops for memory at about \eqn{N = 30,000},
+\code{rcpd()} at about 19,000 and \code{MATES_test()} (4 views) at about
+14,000; their own builds at about 19,000, 15,000 and 9,000 (the package's
+README and \file{bench/README.md}). \code{graph_ranks(g, sparse = TRUE)}
+holds the ranks in memory of the order of the edges.
 }
 \seealso{\code{\link{knn_graph-class}} (the graph and its methods),
 \code{\link{graph_ranks}} (its ranks), \code{\link{kmst}} (the k-MST
