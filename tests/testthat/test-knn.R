@@ -73,21 +73,27 @@ test_that("the tie rules differ where the k-th nearest ties, and say so", {
   expect_identical(weights(gr), weights(gp)[o])
 })
 
-test_that("the tiled and the row-by-row passes give the same nearest lists, each vertex once", {
+test_that("the nearest lists: all rows, some rows and a dist object agree with order()", {
   set.seed(103)
-  # Rounded values in two coordinates tie often; a tile's row pass once took
-  # entries that its column pass had taken, so a vertex was listed twice.
+  # Rounded values in two coordinates tie often; a tile of the neighbours
+  # build's pass once took an entry in its row pass that its column pass had
+  # taken, so that a vertex was listed twice among another's nearest.
   x <- round(matrix(rnorm(1500 * 2), 1500), 1)
-  all <- zTal:::nearest_lists(x, 12L)
-  rows <- zTal:::nearest_lists(x, 12L, rows = seq_len(1500))
-  expect_identical(all$NB, rows$NB)
-  expect_identical(all$DD, rows$DD)
-  expect_false(any(apply(all$NB, 1, anyDuplicated) > 0))
   D <- as.matrix(dist_exact(x))
   diag(D) <- Inf
+  tiled <- zTal:::nearest_pass(x, 12L, order(x[, 1], method = "radix"), zTal:::nb_tile)
+  expect_false(any(apply(tiled$NB, 1, anyDuplicated) > 0))
+  all <- zTal:::nearest_lists(x, 12L)
+  expect_identical(all$NB, tiled$NB)
+  expect_identical(all$DD, tiled$DD)
+  rows <- zTal:::nearest_lists(x, 12L, rows = seq_len(1500))
+  expect_identical(rows$NB, all$NB)
+  expect_identical(rows$DD, all$DD)
   some <- c(1, 77, 1500)
   for (i in some) {
-    expect_identical(all$NB[i, ], order(D[i, ], seq_len(1500))[1:12], info = i)
+    o <- order(D[i, ], seq_len(1500))[1:12]
+    expect_identical(all$NB[i, ], o, info = i)
+    expect_identical(all$DD[i, ], unname(D[i, o]), info = i)
   }
   sub <- zTal:::dist_nearest(dist_exact(x), 12L, rows = some)
   expect_identical(sub$NB, all$NB[some, ])
