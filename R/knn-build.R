@@ -19,10 +19,14 @@
 knn_build <- function(plan, ties, form) {
   N <- plan$N
   k <- plan$k
+  # The random order of the vertices, drawn as kmst(ties = "random") draws
+  # it.  The lists are numbered as the graph is (the plan's perm stays NULL
+  # for the diagnoses): the order only settles ties.
+  perm <- vertex_order(N, ties)
   lists <- knn_lists(plan$nearest, N, k, full = ties != "ordered")
   lists <- switch(ties, ordered = placed_lists(lists, N, k),
                   kept = averaged_lists(lists, N, k),
-                  random = random_lists(lists, N, k, plan$perm))
+                  random = random_lists(lists, N, k, perm))
   grown <- knn_form(lists, N, form)
   underflowed_distances(grown, plan)
   g <- new_knn_graph(grown, N, k, form, ties, plan$labels, plan$method,

@@ -21,7 +21,6 @@ knn_graph <- function(x, k, ties = c("ordered", "kept", "random"),
   plan <- if (inherits(x, "dist")) {
     knn_dist_plan(x, k, distinct, call)
   } else knn_observation_plan(x, k, distinct, call)
-  plan$perm <- vertex_order(plan$N, ties)
   g <- knn_build(plan, ties, form)
   if (!quiet && plan$tie_message) knn_ties_message(g, plan)
   g
