@@ -3,7 +3,8 @@
 # refuses from the user's call.
 
 # Nothing may come through `...`, which is kept for arguments to come: a
-# misspelt argument name (tie = "kept") would otherwise pass unseen.
+# misplaced or misspelt argument (method = "manhattan", tis = "kept") would
+# otherwise pass unseen.
 check_no_dots <- function(dots, fun, call) {
   if (!length(dots)) return(invisible())
   given <- names(dots)
@@ -26,32 +27,23 @@ check_knn_k <- function(k, n, call, what = sprintf("n - 1 for n = %d observation
   as.integer(k)
 }
 
-# `ties` as "ordered", "kept" or "random"; a unique abbreviation is taken.
+# `ties` as "ordered", "kept" or "random", and `form` as "union", "mutual"
+# or "directed"; a unique abbreviation is taken.
 check_knn_ties <- function(ties, call) {
-  got <- match_choice(ties, knn_ties)
-  if (is.na(got)) {
-    refuse(sprintf(paste0(
-      "`ties` must be \"ordered\" (equal distances settled by the vertex numbers), ",
-      "\"kept\" (every vertex tied with the k-th nearest is a neighbour) or \"random\" ",
-      "(settled at random), not %s"), describe(ties)), call)
-  }
-  got
+  check_choice(ties, "ties", c(
+    ordered = "equal distances settled by the vertex numbers",
+    kept = "every vertex tied with the k-th nearest is a neighbour",
+    random = "settled at random"), call)
+}
+
+check_knn_form <- function(form, call) {
+  check_choice(form, "form", c(union = "a pair where either lists the other",
+                               mutual = "where both do",
+                               directed = "each vertex to its own nearest"), call)
 }
 
 knn_ties <- c("ordered", "kept", "random")
 knn_forms <- c("union", "mutual", "directed")
-
-# `form` as "union", "mutual" or "directed"; a unique abbreviation is taken.
-check_knn_form <- function(form, call) {
-  got <- match_choice(form, knn_forms)
-  if (is.na(got)) {
-    refuse(sprintf(paste0(
-      "`form` must be \"union\" (a pair where either lists the other), \"mutual\" ",
-      "(where both do) or \"directed\" (each vertex to its own nearest), not %s"),
-      describe(form)), call)
-  }
-  got
-}
 
 # Names the first pairs of the "dist" object `d` (n observations) whose
 # values are not finite.
@@ -72,15 +64,11 @@ check_finite_dist <- function(d, n, call) {
 # or a "kmst" graph): left at its default, "rank" for the first and
 # "layer" for the second; a choice that the kind has not, refused.
 check_rank_by <- function(by, knn, call) {
-  choices <- c("layer", "length", "rank")
-  if (identical(by, choices)) return(if (knn) "rank" else "layer")
-  got <- match_choice(by, choices)
-  if (is.na(got)) {
-    refuse(sprintf(paste0(
-      "`by` must be \"layer\" (k + 1 - the layer of each edge of a k-MST graph), \"rank\" ",
-      "(k + 1 - the place of each neighbour among a vertex's nearest) or \"length\" (the ",
-      "rank of each edge's length, the shortest highest), not %s"), describe(by)), call)
-  }
+  if (identical(by, c("layer", "length", "rank"))) return(if (knn) "rank" else "layer")
+  got <- check_choice(by, "by", c(
+    layer = "k + 1 - the layer of each edge of a k-MST graph",
+    rank = "k + 1 - the place of each neighbour among a vertex's nearest",
+    length = "the rank of each edge's length, the shortest highest"), call)
   if (knn && got == "layer") {
     refuse(paste0(
       "`g` is a nearest-neighbour graph, which has no layers: rank it by = \"rank\" ",
@@ -98,13 +86,9 @@ check_rank_by <- function(by, knn, call) {
 # "rank" on a nearest-neighbour graph of form "union" or "mutual"; given
 # anywhere else, refused, `use` saying why it has none there.
 check_symmetrise <- function(symmetrise, given, use, call) {
-  got <- match_choice(symmetrise, c("mean", "sum"))
-  if (is.na(got)) {
-    refuse(sprintf(paste0(
-      "`symmetrise` must be \"mean\" (the mean of the ranks the two ends give an edge, ",
-      "RISE's form) or \"sum\" (their sum, RING's and MATES' form), not %s"),
-      describe(symmetrise)), call)
-  }
+  got <- check_choice(symmetrise, "symmetrise", c(
+    mean = "the mean of the ranks the two ends give an edge, RISE's form",
+    sum = "their sum, RING's and MATES' form"), call)
   if (given && !is.null(use)) {
     refuse(sprintf(paste0(
       "`symmetrise` combines the ranks that the two ends of an edge give it, which ",
