@@ -8,28 +8,31 @@ RUN_DEPS := r-base-dev
 # What the test stages need: the unit tests (testthat, igraph, Matrix, ade4,
 # ggplot2, vegan, future, future.apply and progressr, and from CRAN the graph
 # tests they feed: gTests, gSeg and the consumers' checks; MASS and Hmisc are what
-# gTestsMulti and GraphRankTest's nbpMatching import), R CMD check --as-cran (a small TeX
+# gTestsMulti and GraphRankTest's nbpMatching import, Rcpp, MASS and magrittr
+# with ade4 what MATES imports), R CMD check --as-cran (a small TeX
 # set for the PDF manual, pandoc for README.md, NEWS.md and the vignette,
 # knitr and rmarkdown to build the vignette, qpdf for the size check of the
 # built vignette).  What the reliability gates need is RELIABILITY_DEPS (tools/reliability/gates.mk), installed by
 # reliability-deps.
 TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr r-cran-ggplot2 \
   r-cran-rmarkdown r-cran-ade4 r-cran-vegan r-cran-mass r-cran-hmisc r-cran-future \
-  r-cran-future.apply r-cran-progressr pandoc qpdf \
+  r-cran-future.apply r-cran-progressr r-cran-rcpp r-cran-magrittr pandoc qpdf \
   texlive-latex-base texlive-latex-recommended texlive-fonts-recommended texinfo
 # Suggested packages that Debian does not package: the graph-based tests
 # that the unit tests, the examples and the vignette feed and compare with
 # (pure R on ade4, Matrix and MASS; GraphRankTest brings nbpMatching, a
-# little compiled code on Hmisc; about a minute from CRAN).
-TEST_CRAN := gTests gSeg GraphRankTest rgTest gTestsMulti kerTests
+# little compiled code on Hmisc; ringSeg is pure R; MATES a little C++ on
+# Rcpp; about a minute from CRAN).
+TEST_CRAN := gTests gSeg GraphRankTest rgTest gTestsMulti kerTests ringSeg MATES
 # The site (make site): pkgdown and the libraries it copies (MathJax among
 # them) from Debian, and for its check a headless browser and Python.
 SITE_DEPS := r-base-dev r-cran-pkgdown r-cran-rmarkdown pandoc libjs-mathjax chromium python3
 # The benchmarks' peers from Debian (MASS and Hmisc for the graph tests of
-# TEST_CRAN), and what Rfast and parallelDist (built from CRAN into
-# .lib-bench by bench/install-peers.R) need to build.
+# TEST_CRAN, RANN for the nearest neighbours), and what Rfast, parallelDist
+# and quitefastmst (built from CRAN into .lib-bench by bench/install-peers.R)
+# need to build.
 BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan r-cran-mass r-cran-hmisc \
-  r-cran-proxy r-cran-genieclust r-cran-rcpp r-cran-rcppparallel \
+  r-cran-proxy r-cran-genieclust r-cran-rann r-cran-magrittr r-cran-rcpp r-cran-rcppparallel \
   r-cran-rcpparmadillo r-cran-rcppgsl libgsl-dev
 # `make bench` prints the floor table and the peers (bench/bench-floor.R);
 # `make bench TOPIC=dist` (or mst, graph) one of the detailed grids,

@@ -30,7 +30,7 @@ picture_parts <- c("edges", "vertices", "discs")
 
 fortify.kmst <- function(model, data, col = NULL, d = NULL, part = "edges", ...) {
   call <- user_call()
-  validate_kmst(model, "model", call, needs = c("k", "tree"))
+  validate_picture_graph(model, "model", call)
   if (missing(data)) refuse_no_positions("fortify", call)
   if (!(is.character(part) && length(part) == 1L && part %in% picture_parts)) {
     refuse(sprintf("`part` must be one of %s, not %s",
@@ -44,7 +44,7 @@ fortify.kmst <- function(model, data, col = NULL, d = NULL, part = "edges", ...)
 autoplot.kmst <- function(object, y, col = NULL, d = NULL, edge.col = NULL, lwd = NULL,
                           cex = NULL, labels = FALSE, legend = TRUE, ...) {
   call <- user_call()
-  validate_kmst(object, "object", call, needs = c("k", "tree"))
+  validate_picture_graph(object, "object", call)
   if (missing(y)) refuse_no_positions("autoplot", call)
   pic <- kmst_picture(object, y, d, col, edge.col, lwd, cex, labels, call,
                       group_title = groups_title(substitute(col)))

@@ -189,12 +189,12 @@ is_count_table <- function(x) {
 # vertex numbers (n must be given).
 check_graph <- function(edges, n, least_n = 1L, fun = "neighbours",
                         call) {
-  if (inherits(edges, "kmst")) {
+  if (inherits(edges, c("kmst", "knn_graph"))) {
     graph_n <- attr(edges, "n")
     if (!is.null(n) && !(is_whole_number(n) && n == graph_n)) {
       refuse(sprintf(
-        "`n` is %s but `edges` is a k-MST graph on %d vertices; leave `n` out",
-        describe(n), graph_n), call = call)
+        "`n` is %s but `edges` is a %s graph on %d vertices; leave `n` out",
+        describe(n), if (inherits(edges, "kmst")) "k-MST" else "k-NN", graph_n), call = call)
     }
     n <- graph_n
   }
@@ -315,8 +315,18 @@ check_kmst <- function(g, arg = "g", call, needs = character()) {
 }
 
 # A graph argument that must be over distinct rows, validated once: with
-# its counts and vertex where it has either.
-check_distinct_kmst <- function(g, arg, call) {
+# its counts and vertex where it has either.  With `knn`, a "knn_graph"
+# over distinct rows is taken too.
+check_distinct_kmst <- function(g, arg, call, knn = FALSE) {
+  if (knn && inherits(g, "knn_graph")) {
+    validate_knn(g, arg, call)
+    if (!is_distinct_kmst(g)) {
+      refuse(sprintf(paste0(
+        "`%s` is a k-NN graph over the observations themselves; a graph over the ",
+        "distinct rows comes from knn_graph(x, k, distinct = TRUE)"), arg), call = call)
+    }
+    return(invisible(g))
+  }
   over_rows <- !is.null(attr(g, "counts")) || !is.null(attr(g, "vertex"))
   check_kmst(g, arg, call = call, needs = if (over_rows) c("counts", "vertex") else character())
   if (!is_distinct_kmst(g)) {

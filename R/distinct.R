@@ -8,7 +8,7 @@
 
 group_counts <- function(g, groups) {
   call <- user_call()
-  check_distinct_kmst(g, "g", call)
+  check_distinct_kmst(g, "g", call, knn = TRUE)
   vertex <- attr(g, "vertex")
   n <- length(vertex)
   f <- group_factor(groups)

@@ -3,17 +3,23 @@
 neighbours <- function(edges, n = NULL, labels = FALSE) {
   call <- user_call()
   if (inherits(edges, "kmst")) validate_kmst(edges, "edges", call)
+  if (inherits(edges, "knn_graph")) validate_knn(edges, "edges", call)
   check_flag(labels, "labels", call)
   g <- check_graph(edges, n, least_n = 1L, fun = "neighbours", call)
-  lab <- if (inherits(edges, "kmst")) attr(edges, "labels")
+  lab <- if (inherits(edges, c("kmst", "knn_graph"))) attr(edges, "labels")
   if (labels && is.null(lab)) {
     refuse(sprintf(paste0(
       "`labels = TRUE` lists the neighbours by their labels, but `edges` is %s without ",
       "vertex labels; leave it out for vertex numbers (your own labels then come from ",
       "lapply(nb, function(v) my_labels[v]))"), describe(edges)), call)
   }
-  nb <- refused_by(function() .Call(ztal_adjacency, g$edges, g$n), routine_messages$adj_end,
-                   function() bad_endpoints(g$edges, g$n, call), call)
+  nb <- if (identical(attr(edges, "form"), "directed")) {
+    # Each vertex's own nearest, nearest first.
+    unname(split(as.double(edges[, 2]), factor(edges[, 1], levels = seq_len(g$n))))
+  } else {
+    refused_by(function() .Call(ztal_adjacency, g$edges, g$n), routine_messages$adj_end,
+               function() bad_endpoints(g$edges, g$n, call), call)
+  }
   if (is.null(lab)) return(nb)
   # The lists of a labelled graph are named by the labels and, with `labels`,
   # hold the neighbours' labels instead of their numbers.
@@ -28,7 +34,10 @@ neighbours <- function(edges, n = NULL, labels = FALSE) {
 graph_x5 <- function(edges, n = NULL) {
   call <- user_call()
   if (inherits(edges, "kmst")) validate_kmst(edges, "edges", call)
+  if (inherits(edges, "knn_graph")) validate_knn(edges, "edges", call)
   g <- check_graph(edges, n, least_n = 2L, fun = "graph_x5", call)
+  # A directed graph's triangles are those of the pairs it joins.
+  if (inherits(edges, "knn_graph")) g$edges <- undirected_pairs(edges)
   e <- as_integer_edges(g$edges)
   # A double matrix left as it is holds a value that is no vertex number.
   if (is.double(e)) bad_endpoints(e, g$n, call)
@@ -70,6 +79,10 @@ as_igraph <- function(edges, n = NULL) {
     refuse("as_igraph() needs the igraph package: install.packages(\"igraph\")", call,
            class = "zTal_missing_package")
   }
+  if (inherits(edges, "knn_graph")) {
+    validate_knn(edges, "edges", call, needs = "weight")
+    return(knn_igraph(edges))
+  }
   kmst <- inherits(edges, "kmst")
   if (kmst) validate_kmst(edges, "edges", call, needs = "weight")
   g <- check_graph(edges, n, least_n = 1L, fun = "as_igraph", call)
@@ -87,8 +100,9 @@ as_igraph <- function(edges, n = NULL) {
 # "name", so the names are the labels made unique (make.unique(): "Merc",
 # "Merc.1", ...), and the labels as they are stay in the attribute "label".
 # A graph over distinct rows gives each vertex its count (attribute "count").
-igraph_of <- function(edges, n, names = NULL, layer = NULL, weight = NULL, count = NULL) {
-  g <- igraph::make_empty_graph(n = n, directed = FALSE)
+igraph_of <- function(edges, n, names = NULL, layer = NULL, weight = NULL, count = NULL,
+                      directed = FALSE) {
+  g <- igraph::make_empty_graph(n = n, directed = directed)
   if (length(edges)) g <- igraph::add_edges(g, as.vector(t(as.matrix(edges))))
   if (!is.null(names)) {
     g <- igraph::set_vertex_attr(g, "name", value = make.unique(names))

@@ -43,6 +43,7 @@ renumber_edges <- function(grown, map) {
 # The layer of each edge where it is known: recorded by mst_edges(layers =
 # TRUE), or one layer throughout for a single layer; NULL otherwise.
 kmst_layer <- function(g) {
+  if (inherits(g, "knn_graph")) return(NULL)
   layer <- attr(g, "layer")
   if (is.null(layer) && attr(g, "k") == 1L) {
     layer <- rep.int(or_else(attr(g, "from_layer"), 1L), nrow(g))
@@ -135,15 +136,7 @@ validate_kmst <- function(g, arg = "x", call, needs = character()) {
       "but it has %d rows"), as.integer(k), as.integer(n), k * (n - 1), m))
   }
   if (m) {
-    # min() and max(), not anyNA() or range(): they read the classed
-    # matrix in place.  An NA makes both NA.
-    low <- min(g)
-    if (is.na(low)) damaged("whose edges hold NA, not only vertex numbers")
-    high <- max(g)
-    if (low < 1L || high > n) {
-      damaged(sprintf("whose edges hold %d, not only vertex numbers from 1 to n = %d",
-                     if (low < 1L) low else high, as.integer(n)))
-    }
+    endpoint_damage(g, n, damaged)
     # Rows in blocks, so that no vector the size of the edges is made: the
     # routines read the graph in place.  The builds put the rows in order
     # (larger vertex, then smaller), which shows each edge in one row; rows
@@ -361,6 +354,19 @@ merge_labels <- function(P, a, b) {
     P[hi[o]] <- lo[o]
   }
   P
+}
+
+# Raises `damaged(what)` when the graph `g` holds NA or a number outside 1
+# to n.  min() and max(), not anyNA() or range(): they read the classed
+# matrix in place.  An NA makes both NA.
+endpoint_damage <- function(g, n, damaged) {
+  low <- min(g)
+  if (is.na(low)) damaged("whose edges hold NA, not only vertex numbers")
+  high <- max(g)
+  if (low < 1L || high > n) {
+    damaged(sprintf("whose edges hold %d, not only vertex numbers from 1 to n = %d",
+                    if (low < 1L) low else high, as.integer(n)))
+  }
 }
 
 # The first layer whose edges do not join all n vertices, or NA when each

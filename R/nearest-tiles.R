@@ -92,7 +92,10 @@ tile_hits <- function(D, I, J, tI, tJ, q) {
   wide <- which(tJ > cut)
   if (length(wide)) {
     sub <- D[wide, , drop = FALSE]
-    hs <- which(sub > cut & sub <= tJ[wide])
+    # Not the entries that the columns' own pass took already: side B
+    # would have them twice.
+    took <- rep(tI > cut, each = length(wide)) & sub <= rep(tI, each = length(wide))
+    hs <- which(sub > cut & sub <= tJ[wide] & !took)
     row <- c(row, wide[(hs - 1L) %% length(wide) + 1L])
     col <- c(col, (hs - 1L) %/% length(wide) + 1L)
   }

@@ -35,6 +35,7 @@ draw_kmst_discs <- function(discs, grouped, pch) {
 # is a minimum spanning tree; a later layer taken alone is a spanning tree
 # and says which layer it is.
 kmst_title <- function(g) {
+  if (inherits(g, "knn_graph")) return(knn_title(g))
   n <- attr(g, "n")
   vertex <- attr(g, "vertex")
   from_layer <- attr(g, "from_layer")

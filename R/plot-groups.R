@@ -114,6 +114,7 @@ vertex_colours <- function(col, g, call) {
 # ones, NA where that is not known.  Without a recorded layer, the graph's
 # own distances `d` give the first layer: it is the minimum spanning tree.
 edge_tiers <- function(g, d, call) {
+  if (inherits(g, "knn_graph")) return(knn_tiers(g, d, call))
   m <- nrow(g)
   layer <- kmst_layer(g)
   if (!is.null(layer)) return(ifelse(layer == 1L, 1L, 2L))

@@ -105,6 +105,7 @@ legend_args <- function(leg) {
 
 # The legend's text for the edges of a kind by layer.
 layer_text <- function(g, kind) {
+  if (inherits(g, "knn_graph")) return(knn_tier_text(g, kind))
   k <- attr(g, "k")
   from_layer <- attr(g, "from_layer")
   if (kind == layer_kinds[3]) return("edges (layers not recorded)")

@@ -11,7 +11,7 @@ plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NUL
                       cex = NULL, labels = FALSE, legend = TRUE, main, xlab = NULL, ylab = NULL,
                       asp = NULL, vertex.col = NULL, ...) {
   call <- user_call()
-  validate_kmst(x, "x", call, needs = c("k", "tree"))
+  validate_picture_graph(x, "x", call)
   if (missing(y)) {
     refuse(paste0(
       "plot() of a \"kmst\" graph needs the positions of its vertices: plot(g, y) with y ",
@@ -36,7 +36,7 @@ plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NUL
 
 lines.kmst <- function(x, y, d = NULL, col = NULL, lwd = NULL, groups = NULL, ...) {
   call <- user_call()
-  validate_kmst(x, "x", call, needs = c("k", "tree"))
+  validate_picture_graph(x, "x", call)
   if (missing(y)) refuse_no_positions("lines", call)
   lay <- kmst_layout(x, y, call)
   f <- line_groups(groups, x, call)

@@ -110,14 +110,7 @@ summary.kmst <- function(object, ...) {
 print.summary.kmst <- function(x, ...) {
   cat(sprintf("k-MST graph of %s and k = %s: %s\n", counted(x$n, "vertex", "vertices"),
               counted(x$k, "layer"), counted(x$edges, "edge")))
-  if (!is.null(x$counts)) {
-    cat(sprintf("over the %d distinct values of %d observations, %s\n", x$n,
-                x$observations, counts_text(x$counts)))
-  }
-  cat("\nDegrees:\n")
-  print(x$degree, ...)
-  cat("\nVertices by degree:")
-  print(x$degree_counts, ...)
+  print_degrees(x, ...)
   if (!is.null(x$per_layer)) {
     cat("\nEdges by layer:")
     print(x$per_layer, ...)
@@ -143,6 +136,19 @@ print.summary.kmst <- function(x, ...) {
     if (is.null(dup)) "yes" else sprintf("yes (%s)", dup)
   }))
   invisible(x)
+}
+
+# The part of a graph's printed summary `x` on its distinct values and its
+# degrees.
+print_degrees <- function(x, ...) {
+  if (!is.null(x$counts)) {
+    cat(sprintf("over the %d distinct values of %d observations, %s\n", x$n,
+                x$observations, counts_text(x$counts)))
+  }
+  cat("\nDegrees:\n")
+  print(x$degree, ...)
+  cat("\nVertices by degree:")
+  print(x$degree_counts, ...)
 }
 
 # How many observations the vertices of a graph over distinct rows stand for.

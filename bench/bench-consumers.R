@@ -31,19 +31,6 @@ if (length(missing)) {
 }
 sizes <- as.integer(strsplit(Sys.getenv("ZTAL_BENCH_SIZES", "600,2000"), ",")[[1]])
 
-cpu <- function(f) {
-  invisible(gc())
-  t <- system.time(value <- f())
-  list(time = t[["user.self"]] + t[["sys.self"]], value = value)
-}
-timed <- function(f) {
-  first <- cpu(f)
-  if (first$time > 10) return(first)
-  # Short calls are timed in batches of about 0.2 s.
-  reps <- if (first$time < 0.2) ceiling(0.2 / max(first$time, 0.001)) else 1
-  batch <- function() cpu(function() for (i in seq_len(reps)) f())$time / reps
-  list(time = stats::median(c(batch(), batch(), batch())), value = first$value)
-}
 quietly <- function(expr) {
   utils::capture.output(value <- expr)
   value

@@ -24,3 +24,21 @@ sources_at <- function(ref) {
   utils::untar(tar, exdir = dir)
   file.path(dir, "src")
 }
+
+# The CPU seconds (user + system) of one call of f() in this process, and
+# its value: other work on a shared machine does not count.
+cpu <- function(f) {
+  invisible(gc())
+  t <- system.time(value <- f())
+  list(time = t[["user.self"]] + t[["sys.self"]], value = value)
+}
+
+# The median of 3 such times (the first alone for calls over 10 s), short
+# calls timed in batches of about 0.2 s.
+timed <- function(f) {
+  first <- cpu(f)
+  if (first$time > 10) return(first)
+  reps <- if (first$time < 0.2) ceiling(0.2 / max(first$time, 0.001)) else 1
+  batch <- function() cpu(function() for (i in seq_len(reps)) f())$time / reps
+  list(time = stats::median(c(batch(), batch(), batch())), value = first$value)
+}

@@ -13,8 +13,10 @@ matrix itself can also be passed to
 as_igraph(edges, n = NULL)
 }
 \arguments{
-\item{edges}{a \code{"kmst"} graph from \code{\link{mst_edges}}, or an edge
-matrix of two columns with vertex numbers from 1 to \code{n}.}
+\item{edges}{a \code{"kmst"} graph from \code{\link{mst_edges}}, a
+\code{"\link[=knn_graph-class]{knn_graph}"} (a directed igraph graph for
+its directed form, with each edge's \code{rank}), or an edge matrix of two
+columns with vertex numbers from 1 to \code{n}.}
 \item{n}{the number of vertices: taken from a \code{"kmst"} graph (if given,
 it must agree), needed for a bare edge matrix.}
 }

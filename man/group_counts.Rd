@@ -20,7 +20,8 @@ observation_graph(g)
 }
 \arguments{
 \item{g}{a graph over distinct rows, from
-\code{kmst(x, k, distinct = TRUE)}.}
+\code{kmst(x, k, distinct = TRUE)} (or, for \code{group_counts()},
+\code{\link{knn_graph}(x, k, distinct = TRUE)}).}
 \item{groups}{the group of each observation (each row of the \code{x} that
 built \code{g}, in that order): a factor, or a character, logical or
 integer vector (whole numbers also as doubles), which \code{factor()}

@@ -12,7 +12,10 @@ neighbours(edges, n = NULL, labels = FALSE)
 graph_x5(edges, n = NULL)
 }
 \arguments{
-\item{edges}{a \code{"kmst"} graph from \code{\link{mst_edges}}, or an edge
+\item{edges}{a \code{"kmst"} graph from \code{\link{mst_edges}}, a
+\code{"\link[=knn_graph-class]{knn_graph}"} (for its directed form,
+\code{neighbours()} lists each vertex's own nearest, nearest first, and
+\code{graph_x5()} counts the triangles of the pairs it joins), or an edge
 matrix: a matrix of two columns, one undirected edge per row between
 vertices numbered 1 to \code{n}, of integers or whole-valued doubles (for
 example \code{cbind(from, to)}). \code{neighbours()} allows self-loops;

@@ -32,7 +32,7 @@ weights; vertex numbers outside 1 to \code{n}; a vertex joined to itself in
 \code{graph_x5()}; observations that are all equal; missing, \code{NaN} or
 \code{Inf} groups in \code{group_counts()}.}
 \item{\code{"zTal_damaged_graph"}}{a \code{"\link[=kmst-class]{kmst}"}
-graph whose attributes are missing or disagree with its edges (edited by
+graph or a \code{"\link[=knn_graph-class]{knn_graph}"} whose attributes are missing or disagree with its edges (edited by
 hand, or taken apart and put together again).}
 \item{\code{"zTal_layer_failure"}}{the \code{k} edge-disjoint layers asked
 for cannot be built over the free edges. The condition holds \code{k},
@@ -64,7 +64,10 @@ from the call you typed, so that one kind can be muffled alone, e.g.
 \describe{
 \item{\code{"zTal_ties_message"}}{from \code{kmst()} and
 \code{mst_edges()}: edge lengths tie, so that the order of the rows may
-have settled which edges were taken (see \code{\link{mst_edges}}).}
+have settled which edges were taken (see \code{\link{mst_edges}}); from
+\code{knn_graph()}: a vertex's \code{k}-th nearest ties with the next, so
+that the vertex numbers settled which neighbours were taken (see
+\code{\link{knn_graph}}).}
 \item{\code{"zTal_fallback_message"}}{from
 \code{kmst(x, k, build = "neighbours")}: the layers needed fallback scans of
 more distances than half the neighbour pass (see \code{\link{mst_edges}}).}

@@ -34,6 +34,13 @@ distinct rows, fixed by their values, for the discrete-data tests
 (\code{\link{group_counts}}). Distances in a
 bare vector (in the layout of a \code{"dist"} object) become one with
 \code{structure(v, Size = n, class = "dist")}.}
+\item{You want each observation's nearest neighbours (RISE's default
+ranks, RING, MATES, k-NN edge-count tests):}{\code{\link{knn_graph}(x, k)}
+gives the exact k-NN graph from observations or any \code{"dist"} object,
+with equal distances settled by a stated rule (\code{ties = "kept"} for
+the averaged ranks of the rank tests, \code{"random"} for an edge-count
+test on tied data); \code{\link{graph_ranks}} gives its ranks, dense or
+sparse.}
 \item{You have a full square matrix of weights, perhaps not
 symmetric:}{\code{\link{mst_adjacency}(w, k)} gives the same layers as a 0/1
 adjacency matrix. A symmetric distance matrix can also go to

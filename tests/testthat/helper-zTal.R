@@ -72,3 +72,15 @@ in_fresh_r <- function(code, shell = NULL) {
   out <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = TRUE, stderr = FALSE))
   eval(parse(text = out))
 }
+
+# The value of `expr` without what it prints.
+quietly <- function(expr) {
+  utils::capture.output(value <- expr)
+  value
+}
+
+# A call after set.seed(seed), so that the permutations of two calls agree.
+seeded <- function(seed, expr_fun) {
+  set.seed(seed)
+  expr_fun()
+}

@@ -8,18 +8,6 @@ two_samples <- function(m, n, d, shift = 0.25) {
   list(X = matrix(rnorm(m * d), m), Y = matrix(rnorm(n * d, mean = shift), n))
 }
 
-# The value of `expr` without what it prints.
-quietly <- function(expr) {
-  utils::capture.output(value <- expr)
-  value
-}
-
-# The same call twice, each after set.seed(seed), so that permutations agree.
-seeded <- function(seed, expr_fun) {
-  set.seed(seed)
-  expr_fun()
-}
-
 test_that("RISE's rank tests take graph_ranks() of one build, by layer and by length", {
   skip_if_not_installed("GraphRankTest")
   set.seed(61)

@@ -119,15 +119,25 @@ test_that("graph_ranks() refuses what it cannot rank and names the mend", {
       "`g` holds layer 2 alone (from one_layer()), and its rank by layer depends on the ",
       "layers around it: rank the graph it was taken from, or this layer's edges by ",
       "length with by = \"length\"")),
-    list(quote(graph_ranks(g, by = "rank")), paste0(
-      "`by` must be \"layer\" (k + 1 - the layer of each edge) or \"length\" (the rank of ",
-      "each edge's length, the shortest highest), not \"rank\"")),
+    list(quote(graph_ranks(g, by = "size")), paste0(
+      "`by` must be \"layer\" (k + 1 - the layer of each edge of a k-MST graph), \"rank\" ",
+      "(k + 1 - the place of each neighbour among a vertex's nearest) or \"length\" (the ",
+      "rank of each edge's length, the shortest highest), not \"size\"")),
     list(quote(graph_ranks(g, by = c("length", "layer"))), paste0(
-      "`by` must be \"layer\" (k + 1 - the layer of each edge) or \"length\" (the rank of ",
-      "each edge's length, the shortest highest), not c(\"length\", \"layer\")")),
+      "`by` must be \"layer\" (k + 1 - the layer of each edge of a k-MST graph), \"rank\" ",
+      "(k + 1 - the place of each neighbour among a vertex's nearest) or \"length\" (the ",
+      "rank of each edge's length, the shortest highest), not c(\"length\", \"layer\")")),
+    list(quote(graph_ranks(g, by = "rank")), paste0(
+      "`by = \"rank\"` ranks each vertex's nearest neighbours, for a graph from ",
+      "knn_graph(); `g` is a k-MST graph: rank it by = \"layer\" or by = \"length\"")),
+    list(quote(graph_ranks(g, symmetrise = "sum")), paste0(
+      "`symmetrise` combines the ranks that the two ends of an edge give it, which ",
+      "by = \"rank\" takes on a nearest-neighbour graph of form \"union\" or \"mutual\"; ",
+      "`g` is a k-MST graph, whose edges have one rank each: leave `symmetrise` out")),
     list(quote(graph_ranks(g, sparse = NA)), "`sparse` must be TRUE or FALSE, not NA"),
     list(quote(graph_ranks(e)), paste0(
-      "`g` must be a \"kmst\" graph from mst_edges() or kmst(), not a 57 x 2 numeric matrix")),
+      "`g` must be a \"kmst\" graph from mst_edges() or kmst(), or a \"knn_graph\" from ",
+      "knn_graph(), not a 57 x 2 numeric matrix")),
     list(quote(graph_ranks(no_weight, "length")), paste0(
       "`g` is a \"kmst\" graph without its attribute \"weight\" (the length of each edge); ",
       "build it again from the data, e.g. mst_edges(d, k, layers = TRUE) or ",
