@@ -17,21 +17,30 @@ t.kmst <- function(x) {
   t(as.matrix(x))
 }
 
-# An edit of the edges (g[i, j] <- v, g[[i]] <- v) gives the bare edge matrix
-# with the edit: the lengths, layers and the other attributes described the
-# edges as they were built, so they go with the class.
+# An edit of the edges (g[i, j] <- v, g[[i]] <- v) of a "kmst" or
+# "knn_graph" graph gives the bare edge matrix with the edit: the lengths,
+# layers, ranks and the other attributes described the edges as they were
+# built, so they go with the class.
 `[<-.kmst` <- function(x, ..., value) {
-  validate_kmst(x, "x", user_call())
-  x <- as.matrix(x)
+  x <- edited_matrix(x, user_call())
   x[...] <- value
   x
 }
 
 `[[<-.kmst` <- function(x, ..., value) {
-  validate_kmst(x, "x", user_call())
-  x <- as.matrix(x)
+  x <- edited_matrix(x, user_call())
   x[[...]] <- value
   x
+}
+
+`[<-.knn_graph` <- `[<-.kmst`
+`[[<-.knn_graph` <- `[[<-.kmst`
+
+# The bare edge matrix of the graph `x` that an edit is about to change,
+# after the check of its class.
+edited_matrix <- function(x, call) {
+  if (inherits(x, "knn_graph")) validate_knn(x, "x", call) else validate_kmst(x, "x", call)
+  as.matrix(x)
 }
 
 # The edges as a data frame: endpoints, length, layer where known, and the

@@ -154,22 +154,6 @@ weights.knn_graph <- function(object, ...) {
   attr(object, "weight")
 }
 
-# An edit of the edges gives the bare edge matrix with the edit, as for a
-# "kmst" graph: the lengths and ranks described the edges as built.
-`[<-.knn_graph` <- function(x, ..., value) {
-  validate_knn(x, "x", user_call())
-  x <- as.matrix(x)
-  x[...] <- value
-  x
-}
-
-`[[<-.knn_graph` <- function(x, ..., value) {
-  validate_knn(x, "x", user_call())
-  x <- as.matrix(x)
-  x[[...]] <- value
-  x
-}
-
 as.data.frame.knn_graph <- function(x, row.names = NULL, optional = FALSE, ...) {
   validate_knn(x, "x", user_call(), needs = c("weight", "ranks"))
   e <- as.matrix(x)

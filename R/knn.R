@@ -45,15 +45,9 @@ knn_observation_plan <- function(x, k, distinct, call) {
   plan <- list(fun = "knn_graph", call = call, d = NULL, n = n, perm = NULL,
                method = "euclidean", distinct = NULL)
   if (distinct) {
-    u <- distinct_rows(x)
+    u <- distinct_rows(x, call)
     rm(x)
     N <- nrow(u$rows)
-    if (N < 2L) {
-      refuse(sprintf(paste0(
-        "`x` holds %d observations but they are all equal (K = 1 distinct row): ",
-        "a graph over the distinct rows needs at least 2 of them"), n), call,
-        class = "zTal_bad_data")
-    }
     plan$k <- check_knn_k(k, N, call, what = sprintf(
       "K - 1 for the K = %d distinct rows of the n = %d observations, with distinct = TRUE",
       N, n))

@@ -34,15 +34,9 @@ observation_plan <- function(x, k, layers, ties, ties_given, distinct, build, kn
   plan <- list(fun = "kmst", call = call, d = NULL, n = n, layers = layers,
                method = "euclidean")
   if (distinct) {
-    u <- distinct_rows(x)
+    u <- distinct_rows(x, call)
     rm(x)
     N <- nrow(u$rows)
-    if (N < 2L) {
-      refuse(sprintf(paste0(
-        "`x` holds %d observations but they are all equal (K = 1 distinct row): ",
-        "a graph over the distinct rows needs at least 2 of them"), n), call,
-        class = "zTal_bad_data")
-    }
     plan$distinct <- list(counts = u$counts, vertex = u$vertex)
     plan$labels <- distinct_labels(u$rows)
     plan$naming <- distinct_naming(plan$labels, u$vertex)
@@ -100,7 +94,7 @@ dist_plan <- function(d, n, k, layers, ties, ties_given, distinct, call) {
     plan$d <- u$d
     plan$distinct <- list(counts = u$counts, vertex = u$vertex)
     if (!is.null(plan$labels)) plan$labels <- plan$labels[u$first]
-    plan$naming <- distinct_observation_naming(u$vertex)
+    plan$naming <- distinct_naming(NULL, u$vertex)
     # The vertices are numbered by their distances to the others, which fix
     # the order unless two of them cannot be told apart that way.
     plan$tie_message <- plan$tie_message && u$order_ties
@@ -250,33 +244,24 @@ observation_naming <- function() {
 }
 
 # The distinct rows of the observations, labelled `labels` (their values),
-# of which observation i is row vertex[i], named by their values and the
-# first observation of each.
+# or (`labels` NULL) the distinct observations of a "dist" object, of which
+# observation i is vertex[i]: named by their values, if any, and the first
+# observation of each.
 distinct_naming <- function(labels, vertex) {
   force(labels)
   force(vertex)
-  list(what = "distinct rows", one = "distinct row",
-       distances = "the %.0f distances between its distinct rows",
+  rows <- if (is.null(labels)) "observations" else "rows"
+  list(what = paste("distinct", rows), one = paste("distinct", sub("s$", "", rows)),
+       distances = sprintf("the %%.0f distances between its distinct %s", rows),
        pairs = function(a, b) {
     first <- match(c(a, b), vertex)
     m <- length(a)
-    paste(sprintf("the rows %s and %s (first at observations %d and %d)", labels[a],
-                  labels[b], first[seq_len(m)], first[m + seq_len(m)]),
-          collapse = "; ")
-  })
-}
-
-# The distinct observations of a "dist" object, of which observation i is
-# vertex[i], named by their first observations.
-distinct_observation_naming <- function(vertex) {
-  force(vertex)
-  list(what = "distinct observations", one = "distinct observation",
-       distances = "the %.0f distances between its distinct observations",
-       pairs = function(a, b) {
-    first <- match(c(a, b), vertex)
-    m <- length(a)
-    sprintf("observations %s", paste(sprintf("%d and %d", first[seq_len(m)],
-                                              first[m + seq_len(m)]), collapse = "; "))
+    one <- first[seq_len(m)]
+    two <- first[m + seq_len(m)]
+    paste(if (is.null(labels)) sprintf("observations %d and %d", one, two) else {
+      sprintf("the rows %s and %s (first at observations %d and %d)", labels[a], labels[b],
+              one, two)
+    }, collapse = "; ")
   })
 }
 
@@ -290,12 +275,13 @@ may_underflow <- function(x) any(x != 0 & abs(x) < 2^-484)
 # The distinct rows of the finite double matrix `x`, sorted by the first
 # column, then the second, ..., as order() sorts them: a list of `rows` (K by
 # d), `counts` (integer, K: how many observations each row stands for) and
-# `vertex` (integer, n: the distinct row of each observation).  One sort
+# `vertex` (integer, n: the distinct row of each observation); with `call`,
+# fewer than 2 of them are refused from that call.  One sort
 # over the columns, then a pass over each column in sorted order marks where
 # a new row starts: O(n log n) time and a few vectors of n besides a copy of
 # x.  -0 and 0 are one value: the radix sort keeps them together and `!=`
 # finds them equal; the rows keep +0 (-0 + 0 is +0).
-distinct_rows <- function(x) {
+distinct_rows <- function(x, call = NULL) {
   n <- nrow(x)
   cols <- lapply(seq_len(ncol(x)), function(j) x[, j])
   o <- do.call(order, c(cols, list(method = "radix")))
@@ -308,6 +294,12 @@ distinct_rows <- function(x) {
   id <- cumsum(starts)
   vertex <- integer(n)
   vertex[o] <- id
+  if (!is.null(call) && id[n] < 2L) {
+    refuse(sprintf(paste0(
+      "`x` holds %d observations but they are all equal (K = 1 distinct row): ",
+      "a graph over the distinct rows needs at least 2 of them"), n), call,
+      class = "zTal_bad_data")
+  }
   rows <- x[o[starts], , drop = FALSE] + 0
   dimnames(rows) <- NULL
   list(rows = rows, counts = tabulate(id, id[n]), vertex = vertex)
