@@ -25,11 +25,16 @@ a graph that does not record what the call needs.}
 \item{\code{"zTal_bad_data"}}{values from which no result can be made:
 \code{NA}, \code{NaN} or \code{Inf} among the observations, distances or
 weights; vertex numbers outside 1 to \code{n}; a vertex joined to itself in
-\code{graph_x5()}; observations that are all equal; missing, \code{NaN} or
-\code{Inf} groups in \code{group_counts()}.}
+\code{graph_x5()} and \code{edge_count_test()}, or an edge given twice in
+\code{edge_count_test()}; observations that are all equal; missing,
+\code{NaN} or \code{Inf} groups in \code{group_counts()},
+\code{edge_count_test()} and \code{rank_test()}; a rank matrix that is not
+symmetric; a graph on which the generalized edge-count statistic is not
+defined.}
 \item{\code{"zTal_damaged_graph"}}{a \code{"\link[=kmst-class]{kmst}"}
 graph whose attributes are missing or disagree with its edges (edited by
-hand, or taken apart and put together again).}
+hand, or taken apart and put together again), and likewise another graph
+object given to \code{edge_count_test()}.}
 \item{\code{"zTal_layer_failure"}}{the \code{k} edge-disjoint layers asked
 for cannot be built over the free edges. The condition holds \code{k},
 \code{n} and \code{largest_k}, the largest number of layers that builds,
@@ -51,7 +56,10 @@ The message of \code{kmst()} and \code{mst_edges()} about tied edge lengths
 is not an error: it is a message of class \code{"zTal_ties_message"} (see
 \code{\link{mst_edges}}). Nor is the message of \code{plot()} and
 \code{autoplot()} about vertices that coincide in the picture, of class
-\code{"zTal_coinciding_message"} (see \code{\link{plot.kmst}}).
+\code{"zTal_coinciding_message"} (see \code{\link{plot.kmst}}), nor the
+message of \code{edge_count_test()} and \code{rank_test()} about vertices
+on no edge, of class \code{"zTal_isolated_message"} (see
+\code{\link{edge_count_test}}).
 
 Catch refusals by their class, not by their text. The messages are written
 for people: they name the argument, the offending values and the mend, and

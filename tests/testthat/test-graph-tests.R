@@ -128,8 +128,11 @@ test_that("rank_test() is rTests.base() on the dense matrix, from dense and spar
       dense <- graph_ranks(g, by)
       set.seed(13)
       own <- GraphRankTest::rTests.base(dense, 1:cs$m, (cs$m + 1):N, perm = 60)
-      for (R in list(dense, graph_ranks(g, by, sparse = TRUE),
-                     methods::as(graph_ranks(g, by, sparse = TRUE), "generalMatrix"))) {
+      # Symmetric sparse (one triangle stored), and general sparse (both).
+      cells <- which(dense != 0, arr.ind = TRUE)
+      general <- Matrix::sparseMatrix(i = cells[, 1], j = cells[, 2], x = dense[cells],
+                                      dims = dim(dense))
+      for (R in list(dense, graph_ranks(g, by, sparse = TRUE), general)) {
         set.seed(13)
         ours <- rank_test(R, groups, perm = 60)
         expect_identical(as_consumer(ours), own, info = info)
@@ -420,7 +423,7 @@ test_that("bad calls are refused from the user's call, each with its class", {
     list(quote(rank_test(R, groups[1:20])), "zTal_bad_argument"),
     list(quote(rank_test(R, groups, perm = NA)), "zTal_bad_argument"))
   if (requireNamespace("Matrix", quietly = TRUE)) {
-    sparse_bad <- methods::as(Matrix::Matrix(bad_ranks, sparse = TRUE), "generalMatrix")
+    sparse_bad <- Matrix::Matrix(bad_ranks, sparse = TRUE)
     cases <- c(cases, list(list(quote(rank_test(sparse_bad, groups)), "zTal_bad_data")))
   }
   for (cs in cases) {
