@@ -46,16 +46,19 @@ expect_discrete_equal <- function(ours, own, info) {
   }
 }
 
+# The graphs of the comparisons with g.tests() and rTests.base(): k-MSTs of
+# two samples of m and n observations in d coordinates.
+graph_cases <- list(
+  list(m = 50, n = 45, d = 6, k = 5),
+  list(m = 20, n = 130, d = 3, k = 3),    # unbalanced
+  list(m = 2, n = 40, d = 4, k = 1),      # a sample of two
+  list(m = 3, n = 3, d = 2, k = 2),       # N = 6
+  list(m = 60, n = 60, d = 10, k = 9))
+
 test_that("edge_count_test() is g.tests(), permutations included, on a table of graphs", {
   skip_if_not_installed("gTests")
   set.seed(101)
-  cases <- list(
-    list(m = 50, n = 45, d = 6, k = 5),
-    list(m = 20, n = 130, d = 3, k = 3),    # unbalanced
-    list(m = 2, n = 40, d = 4, k = 1),      # a sample of two
-    list(m = 3, n = 3, d = 2, k = 2),       # N = 6
-    list(m = 60, n = 60, d = 10, k = 9))
-  for (cs in cases) {
+  for (cs in graph_cases) {
     N <- cs$m + cs$n
     z <- stacked(cs$m, cs$n, cs$d)
     # The samples shuffled: the first is that of the first observation.
@@ -114,12 +117,7 @@ test_that("rank_test() is rTests.base() on the dense matrix, from dense and spar
   skip_if_not_installed("GraphRankTest")
   skip_if_not_installed("Matrix")
   set.seed(107)
-  cases <- list(
-    list(m = 40, n = 55, d = 10, k = 5),
-    list(m = 15, n = 120, d = 3, k = 9),    # unbalanced
-    list(m = 2, n = 30, d = 4, k = 3),      # a sample of two
-    list(m = 70, n = 60, d = 5, k = 1))
-  for (cs in cases) {
+  for (cs in graph_cases) {
     N <- cs$m + cs$n
     g <- kmst(stacked(cs$m, cs$n, cs$d), cs$k, layers = TRUE)
     groups <- rep(c("x", "y"), c(cs$m, cs$n))
@@ -311,17 +309,18 @@ test_that("past the consumers' limits the statistics are those of plain R in dou
   expect_identical(as_consumer(rank_test(R, groups)),
                    ref_rise(c(from, to), c(to, from), c(x, x), N, first))
   # Over distinct values with 60,000 observations at each end of an edge,
-  # where g.tests_discrete()'s integer products overflow.
+  # where g.tests_discrete()'s integer products overflow; given the counts
+  # as doubles it computes in doubles throughout.
+  skip_if_not_installed("gTests")
   y <- rep(c(0, 1, 2), c(60000, 60000, 30000))
   gd <- kmst(y, 1, distinct = TRUE)
   groups <- sample(rep(c("a", "b"), c(70000, 80000)))
   groups <- factor(groups, levels = c(groups[1], setdiff(c("a", "b"), groups[1])))
   counts <- group_counts(gd, groups)
-  ours <- edge_count_test(gd, groups)
-  expect_discrete_equal(ours, ref_edge_count_discrete(as.matrix(gd), counts), "N = 150000")
-  skip_if_not_installed("gTests")
   expect_true(is.na(suppressWarnings(
     gTests::g.tests_discrete(as.matrix(gd), counts, test.type = "o")$original$test.statistic_u)))
+  expect_discrete_equal(edge_count_test(gd, groups),
+                        gTests::g.tests_discrete(as.matrix(gd), counts + 0), "N = 150000")
 })
 
 test_that("rank_test() holds the memory of the nonzero entries, not of N^2", {
