@@ -67,7 +67,13 @@ edge_counts_tests <- function(graph, deg, s, type, kappa, perm, call) {
   deg <- as.double(deg)
   mo <- edge_count_moments(as.double(length(a)), sum(deg * (deg - 1)), n, m,
                            as.double(graph$n))
-  Sinv <- if ("generalized" %in% type) inverse_covariance(mo$S, call)
+  Sinv <- if ("generalized" %in% type) {
+    inverse_covariance(mo$S, paste0(
+      "`g` gives the counts of edges within the two samples a singular covariance matrix ",
+      "over the permutations (on a complete graph they do not vary, on a star they vary ",
+      "together), so the generalized statistic is not defined on it; ask for the others ",
+      "with test.type = \"original\", \"weighted\" or \"maxtype\""), call)
+  }
   within <- edge_counts(matrix(which(s$first)), a, b, graph$n)
   obs <- edge_count_statistics(within[1L], within[2L], mo, kappa, Sinv)
   r <- lapply(stats::setNames(nm = type), function(t) {
@@ -109,19 +115,6 @@ edge_count_moments <- function(nE, nEi, n, m, N) {
   V12 <- pairs * m * n * (m - 1) * (n - 1) / N / (N - 1) / (N - 2) / (N - 3) - mu1 * mu2
   list(nE = nE, n = n, m = m, mu0 = mu0, mu1 = mu1, mu2 = mu2, V0 = V0,
        S = matrix(c(V1, V12, V12, V2), nrow = 2))
-}
-
-# The inverse of the covariance matrix of R1 and R2, which the generalized
-# statistic needs; a graph on which R1 and R2 vary together (a star, whose
-# every edge has the centre's sample at one end) has none.
-inverse_covariance <- function(S, call) {
-  tryCatch(solve(S), error = function(e) {
-    refuse(paste0(
-      "`g` gives the counts of edges within the two samples a singular covariance matrix ",
-      "(they vary together over the permutations, as on a star), so the generalized ",
-      "statistic is not defined on it; ask for the others with test.type = \"original\", ",
-      "\"weighted\" or \"maxtype\""), call, class = "zTal_bad_data")
-  })
 }
 
 # The statistics from the counts R1 and R2 of edges within the samples

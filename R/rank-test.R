@@ -21,7 +21,7 @@ rank_test <- function(R, groups, perm = 0) {
   s <- two_samples(f, ranks$n, "vertex", call)
   ranked <- tabulate(c(ranks$i, ranks$j), ranks$n)
   isolated_message(which(ranked == 0L), ranks$n, "rank_test", call)
-  new_graph_test(rise_test(ranks, s, perm), "rank_test", s, ranks$n,
+  new_graph_test(rise_test(ranks, s, perm, call), "rank_test", s, ranks$n,
                  sum(ranks$i != ranks$j), perm)
 }
 
@@ -129,8 +129,8 @@ sparse_entries <- function(R) {
 
 # RISE's statistic, its asymptotic p-value and, for perm > 0, its
 # permutation p-value, from the upper triangle's entries `ranks` and the
-# samples `s`.
-rise_test <- function(ranks, s, perm) {
+# samples `s`, refusing from the user's call `call`.
+rise_test <- function(ranks, s, perm, call) {
   i <- ranks$i
   j <- ranks$j
   x <- ranks$x
@@ -145,7 +145,11 @@ rise_test <- function(ranks, s, perm) {
   Cov <- rise_covariance(Ris, sum(w * x), N, m, n)
   r0 <- sum(w) / (N * (N - 1))
   mu <- c(m * (m - 1), n * (n - 1)) * r0
-  TR <- (t(ourR - mu) %*% solve(Cov) %*% (ourR - mu))[1, 1]
+  Cinv <- inverse_covariance(Cov, paste0(
+    "`R` gives the rank sums within the two samples a singular covariance matrix over the ",
+    "permutations (as when every pair of vertices has one rank), so RISE's statistic is not ",
+    "defined on it"), call)
+  TR <- (t(ourR - mu) %*% Cinv %*% (ourR - mu))[1, 1]
   out <- list(test.statistic = TR, pval.approx = 1 - stats::pchisq(TR, 2))
   if (perm > 0L) {
     size <- s$sizes[1L]
@@ -154,7 +158,7 @@ rise_test <- function(ranks, s, perm) {
                           size = size, draw = function() sample.int(N_int, size),
                           work = length(x))
     BR0 <- scale(BR, center = mu, scale = FALSE)
-    T2B.all <- rowSums((BR0 %*% solve(Cov)) * BR0)
+    T2B.all <- rowSums((BR0 %*% Cinv) * BR0)
     out$pval.perm <- mean(out$test.statistic < T2B.all)
   }
   out

@@ -75,41 +75,42 @@ check_perm <- function(perm, call) {
 # The graph of an edge-count test as a list of its endpoints a and b
 # (integer vectors, one value per edge), its number of vertices n, and for a
 # graph over distinct values the vertex of each observation (`vertex`);
-# NULL otherwise.  `g` is a "kmst" graph, another graph object with its
-# number of vertices in attribute "n" whose as.matrix() is its edge matrix
-# (a graph over distinct values also has the attributes "counts" and
-# "vertex"), or a bare edge matrix, whose vertices are the `n_groups`
-# observations of `groups`.
+# NULL otherwise.  `g` is a "kmst" graph, another graph object whose
+# as.matrix() is its edge matrix, with its number of vertices in the
+# attribute "n" of the object or of that matrix (a graph over distinct
+# values also has the attributes "counts" and "vertex"), or a bare edge
+# matrix, whose vertices are the `n_groups` observations of `groups`.
 test_graph <- function(g, n_groups, call) {
+  e <- g
+  n <- attr(g, "n", exact = TRUE)
   if (inherits(g, "kmst")) {
     check_kmst(g, "g", call = call)
     e <- as.matrix(g)
-    n <- attr(g, "n", exact = TRUE)
-  } else if (!is.null(attr(g, "n", exact = TRUE))) {
-    n <- attr(g, "n", exact = TRUE)
-    if (!is_whole_number(n) || n < 1) {
-      refuse(sprintf(paste0(
-        "`g` is a graph whose attribute \"n\" (the number of vertices) is %s, not a whole ",
-        "number of at least 1"), describe(n)), call, class = "zTal_damaged_graph")
-    }
-    e <- as.matrix(g)
-  } else {
-    e <- g
+  } else if (is.object(g) && !is.data.frame(g)) {
+    e <- tryCatch(as.matrix(g), error = function(err) NULL)
+    n <- or_else(n, attr(e, "n", exact = TRUE))
+  }
+  bare <- is.null(n)
+  if (bare) {
     n <- n_groups
+  } else if (!is_whole_number(n) || n < 1) {
+    refuse(sprintf(paste0(
+      "`g` is a graph whose attribute \"n\" (the number of vertices) is %s, not a whole ",
+      "number of at least 1"), describe(n)), call, class = "zTal_damaged_graph")
   }
   if (!is.matrix(e) || ncol(e) != 2L || !is.numeric(e)) {
     refuse(sprintf(paste0(
       "`g` must be a graph: a \"kmst\" graph, a graph object whose as.matrix() is its edge ",
       "matrix, or a two-column matrix of vertex numbers (one edge per row), not %s%s"),
-      describe(g), if (is.matrix(e) && nrow(e) == 2L && ncol(e) != 2L) "; t(g) turns a two-row matrix around"
-      else ""), call = call)
+      describe(g), if (is.matrix(e) && nrow(e) == 2L && ncol(e) != 2L) {
+        "; t(g) turns a two-row matrix around"
+      } else ""), call = call)
   }
   if (!nrow(e)) {
     refuse(paste0(
       "`g` has no edges, and the tests count edges: give a graph of at least one edge"),
       call = call)
   }
-  bare <- is.null(attr(g, "n", exact = TRUE))
   graph_edges(e, n, bare, call)
   vertex <- attr(g, "vertex", exact = TRUE)
   if (!is.null(vertex) || !is.null(attr(g, "counts", exact = TRUE))) {
@@ -169,6 +170,13 @@ check_vertex <- function(vertex, counts, n, call) {
       "tabulate(vertex, n) must equal counts"), call, class = "zTal_damaged_graph")
   }
   as.integer(vertex)
+}
+
+# The inverse of the covariance matrix S of the two counts (or rank sums)
+# within the samples, which the quadratic forms need; refused with `text`
+# where S is singular.
+inverse_covariance <- function(S, text, call) {
+  tryCatch(solve(S), error = function(e) refuse(text, call, class = "zTal_bad_data"))
 }
 
 # The message of a test on a graph with isolated vertices (`isolated`, the

@@ -25,8 +25,9 @@ edge_count_test(g, groups, test.type = "all", maxtype.kappa = 1.14, perm = 0)
 \arguments{
 \item{g}{the graph: a \code{"\link[=kmst-class]{kmst}"} graph from
 \code{\link{kmst}()} or \code{\link{mst_edges}()}; another graph object
-that records its number of vertices in the attribute \code{"n"} and whose
-\code{as.matrix()} is its edge matrix; or a bare two-column matrix of
+whose \code{as.matrix()} is its edge matrix, with its number of vertices in
+the attribute \code{"n"} of the object or of that matrix; or a bare
+two-column matrix of
 vertex numbers, one edge per row, whose vertices are the observations of
 \code{groups} (\code{length(groups)} of them). Each edge must be there once
 (not also in the other order) and join two different vertices. A graph

@@ -57,6 +57,8 @@ graph_cases <- list(
 
 test_that("edge_count_test() is g.tests(), permutations included, on a table of graphs", {
   skip_if_not_installed("gTests")
+  registerS3method("as.matrix", "zTal_test_graph",
+                   function(x, ...) structure(x$edges, n = x$n), envir = baseenv())
   set.seed(101)
   for (cs in graph_cases) {
     N <- cs$m + cs$n
@@ -82,6 +84,9 @@ test_that("edge_count_test() is g.tests(), permutations included, on a table of 
     other <- structure(E, n = N, class = "other_graph")
     expect_identical(as_consumer(edge_count_test(other, factor(groups), maxtype.kappa = 1.5)),
                      own)
+    # A graph object of another kind, whose edge matrix records its n.
+    listed <- structure(list(edges = E, n = N), class = "zTal_test_graph")
+    expect_identical(as_consumer(edge_count_test(listed, groups, maxtype.kappa = 1.5)), own)
   }
 })
 
@@ -381,6 +386,7 @@ test_that("bad calls are refused from the user's call, each with its class", {
   bad_ranks <- R
   bad_ranks[3, 5] <- 7
   star <- cbind(1, 2:22)
+  complete <- matrix(1, 22, 22) - diag(22)
   damaged <- g
   attr(damaged, "n") <- 30L
   cases <- list(
@@ -420,7 +426,8 @@ test_that("bad calls are refused from the user's call, each with its class", {
     list(quote(rank_test(g, groups)), "zTal_bad_argument"),
     list(quote(rank_test(dist(z), groups)), "zTal_bad_argument"),
     list(quote(rank_test(R, groups[1:20])), "zTal_bad_argument"),
-    list(quote(rank_test(R, groups, perm = NA)), "zTal_bad_argument"))
+    list(quote(rank_test(R, groups, perm = NA)), "zTal_bad_argument"),
+    list(quote(rank_test(complete, groups)), "zTal_bad_data"))
   if (requireNamespace("Matrix", quietly = TRUE)) {
     sparse_bad <- Matrix::Matrix(bad_ranks, sparse = TRUE)
     cases <- c(cases, list(list(quote(rank_test(sparse_bad, groups)), "zTal_bad_data")))
