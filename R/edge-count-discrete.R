@@ -16,7 +16,7 @@
 # (its edges a and b over n vertices and the vertex of each observation)
 # with the samples `s` of its observations, and the permutation p-values
 # over `perm` permutations of the observations.
-discrete_counts_tests <- function(graph, s, type, kappa, perm, call) {
+discrete_counts_tests <- function(graph, s, type, kappa, perm) {
   K <- graph$n
   a <- graph$a
   b <- graph$b

@@ -26,7 +26,7 @@ edge_count_test <- function(g, groups, test.type = "all", maxtype.kappa = 1.14, 
   deg <- tabulate(c(graph$a, graph$b), graph$n)
   isolated_message(which(deg == 0L), graph$n, "edge_count_test", call)
   r <- if (discrete) {
-    discrete_counts_tests(graph, s, type, kappa, perm, call)
+    discrete_counts_tests(graph, s, type, kappa, perm)
   } else {
     edge_counts_tests(graph, deg, s, type, kappa, perm, call)
   }

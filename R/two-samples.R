@@ -111,7 +111,7 @@ test_graph <- function(g, n_groups, call) {
       "`g` has no edges, and the tests count edges: give a graph of at least one edge"),
       call = call)
   }
-  graph_edges(e, n, bare, call)
+  graph_edges(e, n, bare, inherits(g, "kmst"), call)
   vertex <- attr(g, "vertex", exact = TRUE)
   if (!is.null(vertex) || !is.null(attr(g, "counts", exact = TRUE))) {
     vertex <- check_vertex(vertex, attr(g, "counts", exact = TRUE), n, call)
@@ -122,14 +122,22 @@ test_graph <- function(g, n_groups, call) {
 # Refuses an edge matrix `e` of a graph on n vertices that holds no vertex
 # number, joins a vertex to itself or holds an edge twice (in either order):
 # the moments of the statistics are those of a graph with each edge once.
-# `bare`: n is the number of observations in `groups`.
-graph_edges <- function(e, n, bare, call) {
+# `bare`: n is the number of observations in `groups`; `checked`: the
+# endpoints are known to be vertex numbers, the smaller first (a "kmst"
+# graph, validated with its class).  A few passes over the edges; the rows
+# at fault are looked for only when there are some.
+graph_edges <- function(e, n, bare, checked, call) {
   a <- e[, 1]
   b <- e[, 2]
   shown <- function(r) sprintf("row %d is (%s, %s)", r, format(a[r]), format(b[r]))
-  ok <- function(v) !is.na(v) & v >= 1 & v <= n & v == trunc(v)
-  bad <- which(!(ok(a) & ok(b)))
-  if (length(bad)) {
+  numbers <- checked || if (is.integer(e)) {
+    !anyNA(e) && min(e) >= 1L && max(e) <= n
+  } else {
+    all(is.finite(e)) && min(e) >= 1 && max(e) <= n && all(e == trunc(e))
+  }
+  if (!numbers) {
+    ok <- function(v) !is.na(v) & v >= 1 & v <= n & v == trunc(v)
+    bad <- which(!(ok(a) & ok(b)))
     refuse(sprintf(paste0(
       "`g` must hold whole vertex numbers from 1 to %d (%s), but %s %s %s (%s)"),
       n, if (bare) "the observations in `groups`" else "the graph's vertices",
@@ -137,14 +145,14 @@ graph_edges <- function(e, n, bare, call) {
       if (length(bad) == 1L) "holds another value" else "hold other values", shown(bad[1L])),
       call, class = "zTal_bad_data")
   }
-  loop <- which(a == b)
-  if (length(loop)) {
+  if (!checked && any(a == b)) {
+    loop <- which(a == b)
     refuse(sprintf(paste0(
       "`g` must not join a vertex to itself, but %s (%s); drop such rows, ",
       "e.g. g[g[, 1] != g[, 2], ]"), if (length(loop) == 1L) "row" else
         paste("rows", first_few(loop)), shown(loop[1L])), call, class = "zTal_bad_data")
   }
-  key <- pmin(a, b) * as.double(n) + pmax(a, b)
+  key <- if (checked) a * as.double(n) + b else pmin(a, b) * as.double(n) + pmax(a, b)
   again <- anyDuplicated(key)
   if (again) {
     first <- match(key[again], key)

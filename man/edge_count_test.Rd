@@ -89,9 +89,11 @@ them: the counts and degree sums are whole numbers, exact in any order, and
 every formula runs the operations of \code{g.tests()} in its order. Over
 distinct values the union statistics are identical to
 \code{g.tests_discrete(as.matrix(g), counts)} too; the averaged ones agree
-to about \eqn{10^{-13}}{1e-13}, as \code{g.tests_discrete()} adds two sums
-of fractions over the edges one edge after another, and
-\code{edge_count_test()} with \code{sum()}.
+to the rounding of two sums of fractions over the edges, which
+\code{g.tests_discrete()} adds one edge after another in doubles and
+\code{edge_count_test()} with \code{sum()} (in extended precision where
+the platform has it): to \eqn{10^{-13}}{1e-13} to \eqn{10^{-12}}{1e-12} in
+absolute value on graphs of up to 20,000 observations.
 
 The permutation p-values draw each permutation as \pkg{gTests} does, one
 after another from R's random number generator (so that

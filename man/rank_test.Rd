@@ -67,7 +67,9 @@ A vertex with no nonzero rank counts in its sample and in the permutations
 and adds nothing to the sums; a message of class
 \code{"zTal_isolated_message"} says how many there are. A matrix that is
 not square or not symmetric, or holds \code{NA}, \code{NaN} or \code{Inf},
-is refused.
+is refused, and so is one on which the rank sums have a singular covariance
+matrix (every pair of vertices ranked alike), where RISE's statistic is not
+defined.
 }
 \value{
 An object of class \code{"rank_test"}: the list of \code{rTests.base()},

@@ -29,8 +29,8 @@ weights; vertex numbers outside 1 to \code{n}; a vertex joined to itself in
 \code{edge_count_test()}; observations that are all equal; missing,
 \code{NaN} or \code{Inf} groups in \code{group_counts()},
 \code{edge_count_test()} and \code{rank_test()}; a rank matrix that is not
-symmetric; a graph on which the generalized edge-count statistic is not
-defined.}
+symmetric; a graph or rank matrix on which the generalized edge-count
+statistic or RISE's is not defined (their covariance matrix is singular).}
 \item{\code{"zTal_damaged_graph"}}{a \code{"\link[=kmst-class]{kmst}"}
 graph whose attributes are missing or disagree with its edges (edited by
 hand, or taken apart and put together again), and likewise another graph

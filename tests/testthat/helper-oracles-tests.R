@@ -52,7 +52,8 @@ ref_edge_count <- function(E, first, N, kappa = 1.14) {
 
 # RISE's statistic and asymptotic p-value (rTests.base()) from the nonzero
 # cells (i, j, x) of a symmetric rank matrix over N vertices (both triangles
-# and the diagonal, each cell once), taken one cell at a time.
+# and the diagonal, each cell once), taken one cell at a time: exact sums of
+# ranks that are multiples of 1/2.
 ref_rise <- function(i, j, x, N, first) {
   N <- as.double(N)
   in1 <- logical(N)
@@ -61,11 +62,13 @@ ref_rise <- function(i, j, x, N, first) {
   n <- N - m
   U <- c(0, 0)
   Ris <- numeric(N)
-  total <- squares <- 0
+  total <- 0
+  # The squares summed as rTests.base() sums them, with sum(): one edge
+  # after another in doubles would round them once past 2^53.
+  squares <- sum(x^2)
   for (e in seq_along(x)) {
     Ris[i[e]] <- Ris[i[e]] + x[e]
     total <- total + x[e]
-    squares <- squares + x[e]^2
     if (in1[i[e]] && in1[j[e]]) U[1] <- U[1] + x[e]
     if (!in1[i[e]] && !in1[j[e]]) U[2] <- U[2] + x[e]
   }
