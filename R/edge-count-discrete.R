@@ -114,13 +114,13 @@ discrete_combined <- function(total, p1, q1, var1, var2, var12, qw) {
        mud = mu1 - mu2, vard = var1 + var2 - 2 * var12)
 }
 
-# The sums of `x` over the vertices `v` of 1 to n (0 for a vertex that no
-# value is at), each vertex's values added in their order.
+# The sums of the whole numbers `x` over the vertices `v` of 1 to n (0 for a
+# vertex that no value is at): the differences of the running sum of the
+# values in vertex order at the ends of the vertices, exact while the sums
+# of whole numbers are (below 2^53).
 vertex_sums <- function(v, x, n) {
-  out <- numeric(n)
-  at <- unique(v)
-  out[at] <- rowsum(x, v, reorder = FALSE)[, 1L]
-  out
+  running <- c(0, cumsum(x[order(v, method = "radix")]))
+  diff(c(0, running[cumsum(tabulate(v, n)) + 1]))
 }
 
 # The averaged and union counts of edges within each sample, for the counts

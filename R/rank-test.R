@@ -26,8 +26,9 @@ rank_test <- function(R, groups, perm = 0) {
 }
 
 # The nonzero entries of a symmetric rank matrix R over n vertices as the
-# rows i, columns j (i <= j) and values x of its upper triangle, after the
-# checks of its kind, shape, values and symmetry.
+# rows i, columns j (i <= j) and values x of its upper triangle, and the
+# rank sum of each vertex (Ris), after the checks of its kind, shape, values
+# and symmetry.
 rank_entries <- function(R, call) {
   if (inherits(R, "kmst")) {
     refuse(paste0(
@@ -59,7 +60,9 @@ rank_entries <- function(R, call) {
       "takes one rank per pair of vertices"), e$apart[1L], e$apart[2L], format(e$apart[3L]),
       e$apart[2L], e$apart[1L], format(e$apart[4L])), call, class = "zTal_bad_data")
   }
-  list(i = e$i, j = e$j, x = e$x, n = nrow(R))
+  # Each vertex's rank sum over its row, as rTests.base() takes it.
+  Ris <- if (is.matrix(R)) rowSums(R) else Matrix::rowSums(R)
+  list(i = e$i, j = e$j, x = e$x, n = nrow(R), Ris = as.double(unname(Ris)))
 }
 
 # The upper triangle's nonzero entries of a base matrix, read in blocks of
@@ -101,7 +104,8 @@ dense_entries <- function(R) {
 # symmetric one; the entries of any other one, each checked against its
 # mirror image (0 where none is stored).
 sparse_entries <- function(R) {
-  t3 <- Matrix::mat2triplet(R, uniqT = TRUE)
+  # A matrix of triplets may hold one cell more than once, the others not.
+  t3 <- Matrix::mat2triplet(R, uniqT = inherits(R, "TsparseMatrix"))
   x <- if (is.null(t3$x)) rep(1, length(t3$i)) else as.double(t3$x)
   keep <- x != 0 | is.na(x)
   i <- t3$i[keep]
@@ -137,12 +141,10 @@ rise_test <- function(ranks, s, perm, call) {
   N <- as.double(ranks$n)
   m <- as.double(s$sizes[1L])
   n <- as.double(s$sizes[2L])
-  off <- i != j
   # Each entry counts for its two cells, the diagonal's for one.
-  w <- ifelse(off, 2 * x, x)
+  w <- x * (1 + (i != j))
   ourR <- rank_sums(matrix(which(s$first)), i, j, w, ranks$n)[, 1L]
-  Ris <- vertex_sums(c(i, j[off]), c(x, x[off]), ranks$n)
-  Cov <- rise_covariance(Ris, sum(w * x), N, m, n)
+  Cov <- rise_covariance(ranks$Ris, sum(w * x), N, m, n)
   r0 <- sum(w) / (N * (N - 1))
   mu <- c(m * (m - 1), n * (n - 1)) * r0
   Cinv <- inverse_covariance(Cov, paste0(
