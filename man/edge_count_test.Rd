@@ -73,14 +73,15 @@ from the counts of each sample at each vertex (the table of
 \code{g.tests(E, sample1ID, sample2ID)} forms products of sizes such as
 \eqn{|E| n_1}{|E| n1} in integers, which overflow from about
 \eqn{N = 29{,}300}{N = 29,300} observations on a 5-MST (its statistics
-become \code{NA}), and it collects each vertex's neighbours in a growing
-vector (minutes at \eqn{N = 200{,}000}{N = 200,000}).
+become \code{NA}), and it finds the samples of each edge one edge at a
+time in R, in time that grows with the square of \eqn{N} (1.8 s at
+\eqn{N = 25{,}000}{N = 25,000}).
 \code{g.tests_discrete()} overflows likewise where two vertices joined by
 an edge stand for more than about 46,000 observations each.
 \code{edge_count_test()} computes every size, count and moment in doubles
 (exact for counts below \eqn{2^{53}}{2^53}), with the degrees from
 \code{tabulate()}: at \eqn{N = 200{,}000}{N = 200,000} on a 5-MST the four
-statistics take a fraction of a second.
+statistics take about 0.05 s, and 100 permutations about a second.
 
 Where \pkg{gTests} runs, the results are those of
 \code{g.tests(as.matrix(g), which(first), which(!first), ...)}, for
