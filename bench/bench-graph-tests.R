@@ -22,7 +22,7 @@
 # 10 s) in seconds of elapsed time, one process, sequential future plan;
 # memory is the peak of R's heap during one call, from gc().
 source("bench/common.R")
-source("tests/testthat/helper-oracles-tests.R")
+source("tests/testthat/helper-oracles.R")
 sizes <- as.numeric(strsplit(Sys.getenv("ZTAL_BENCH_SIZES", "1e4,2.5e4,1e5,2e5,1e6"), ",")[[1]])
 build_max <- as.numeric(Sys.getenv("ZTAL_BENCH_BUILD_MAX", "2e5"))
 dense_max <- as.numeric(Sys.getenv("ZTAL_BENCH_DENSE_MAX", "1e4"))

@@ -56,10 +56,7 @@ The message of \code{kmst()} and \code{mst_edges()} about tied edge lengths
 is not an error: it is a message of class \code{"zTal_ties_message"} (see
 \code{\link{mst_edges}}). Nor is the message of \code{plot()} and
 \code{autoplot()} about vertices that coincide in the picture, of class
-\code{"zTal_coinciding_message"} (see \code{\link{plot.kmst}}), nor the
-message of \code{edge_count_test()} and \code{rank_test()} about vertices
-on no edge, of class \code{"zTal_isolated_message"} (see
-\code{\link{edge_count_test}}).
+\code{"zTal_coinciding_message"} (see \code{\link{plot.kmst}}).
 
 Catch refusals by their class, not by their text. The messages are written
 for people: they name the argument, the offending values and the mend, and
