@@ -76,8 +76,9 @@ from the counts of each sample at each vertex (the table of
 become \code{NA}), and it finds the samples of each edge one edge at a
 time in R, in time that grows with the square of \eqn{N} (1.8 s at
 \eqn{N = 25{,}000}{N = 25,000}).
-\code{g.tests_discrete()} overflows likewise where two vertices joined by
-an edge stand for more than about 46,000 observations each.
+\code{g.tests_discrete()} overflows likewise where the observations at
+the two ends of an edge multiply past \eqn{2^{31}}{2^31} (about 46,000
+at each end).
 \code{edge_count_test()} computes every size, count and moment in doubles
 (exact for counts below \eqn{2^{53}}{2^53}), with the degrees from
 \code{tabulate()}: at \eqn{N = 200{,}000}{N = 200,000} on a 5-MST the four

@@ -47,9 +47,8 @@ takes from one triangle (a dense matrix is read once, in blocks of
 columns, and checked for symmetry as it is read).
 
 \code{rTests.base()} sums over the whole \eqn{N \times N}{N-by-N} matrix,
-and its \eqn{N(N - 1)} is an integer product that overflows from
-\eqn{N = 46{,}341}{N = 46,341}; \code{rank_test()} computes in doubles.
-The results are \code{identical()} to
+which takes \eqn{8 N^2}{8 N^2} bytes; \code{rank_test()} reads the nonzero
+entries, in doubles. The results are \code{identical()} to
 \code{rTests.base(as.matrix(R), which(first), which(!first), perm)} when
 the ranks are multiples of 1/2, as the ranks of \code{graph_ranks()} and of
 \code{GraphRankTest::RISE()} are (ties averaged): their sums are exact in

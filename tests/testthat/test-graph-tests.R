@@ -302,8 +302,8 @@ test_that("past the consumers' limits the statistics are those of plain R in dou
   groups <- sample(rep(c("a", "b"), c(17000, 23000)))
   first <- which(groups == groups[1])
   expect_identical(as_consumer(edge_count_test(E, groups)), ref_edge_count(E, first, N))
-  # RISE at 50,000 vertices, where rTests.base()'s N (N - 1) overflows and
-  # its dense matrix would take 20 GB: ranks 1 to 5 on the same kind of graph.
+  # RISE at 50,000 vertices, where rTests.base()'s dense matrix would take
+  # 20 GB: ranks 1 to 5 on the same kind of graph.
   N <- 50000
   to <- rep(4:N, each = 3)
   from <- unlist(lapply(4:N, function(v) sample.int(v - 1, 3)))
