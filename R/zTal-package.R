@@ -10,6 +10,11 @@
 #   the user;
 # - kmst-class.R: the "kmst" class; print.R, coerce.R, hclust.R: its
 #   methods; ties.R: ties among its edge lengths;
+# - edge-count.R (edge_count_test(), over distinct values in
+#   edge-count-discrete.R) and rank-test.R (rank_test()): the two-sample
+#   tests on a graph, with their arguments in two-samples.R, the
+#   permutations in permutations.R and the results' class in
+#   graph-tests-class.R;
 # - plot.R: plot() and lines(), and autoplot.R: autoplot() and fortify(),
 #   which read their arguments into one picture as data (plot-data.R, with
 #   plot-layout.R: where vertices go; plot-groups.R: groups and colours;

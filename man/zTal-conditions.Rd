@@ -29,11 +29,16 @@ a graph that does not record what the call needs.}
 \item{\code{"zTal_bad_data"}}{values from which no result can be made:
 \code{NA}, \code{NaN} or \code{Inf} among the observations, distances or
 weights; vertex numbers outside 1 to \code{n}; a vertex joined to itself in
-\code{graph_x5()}; observations that are all equal; missing, \code{NaN} or
-\code{Inf} groups in \code{group_counts()}.}
+\code{graph_x5()} and \code{edge_count_test()}, or an edge given twice in
+\code{edge_count_test()}; observations that are all equal; missing,
+\code{NaN} or \code{Inf} groups in \code{group_counts()},
+\code{edge_count_test()} and \code{rank_test()}; a rank matrix that is not
+symmetric; a graph or rank matrix on which the generalized edge-count
+statistic or RISE's is not defined (their covariance matrix is singular).}
 \item{\code{"zTal_damaged_graph"}}{a \code{"\link[=kmst-class]{kmst}"}
 graph or a \code{"\link[=knn_graph-class]{knn_graph}"} whose attributes are missing or disagree with its edges (edited by
-hand, or taken apart and put together again).}
+hand, or taken apart and put together again), and likewise another graph
+object given to \code{edge_count_test()}.}
 \item{\code{"zTal_layer_failure"}}{the \code{k} edge-disjoint layers asked
 for cannot be built over the free edges. The condition holds \code{k},
 \code{n} and \code{largest_k}, the largest number of layers that builds,

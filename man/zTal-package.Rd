@@ -56,6 +56,11 @@ dendrogram (clusters by \code{cutree()}), \code{\link{first_layers}} and
 \code{\link{one_layer}} take layers out of it, \code{weights()} gives the
 edge lengths, \code{\link{graph_ranks}} the symmetric matrix of edge ranks
 (by layer or by length) that rank-based graph tests take.}
+\item{You have two samples on a graph:}{\code{\link{edge_count_test}(g,
+groups)} gives the edge-count tests of \pkg{gTests} (and, on a graph over
+distinct values, their discrete-data forms), \code{\link{rank_test}(R,
+groups)} the rank test RISE from \code{graph_ranks(g, sparse = TRUE)}: the
+consumers' statistics and p-values, at any size.}
 }
 }
 \section{Exactness}{

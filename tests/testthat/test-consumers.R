@@ -88,6 +88,10 @@ test_that("gseg1_data()'s graph is kmst(x, floor(sqrt(n))), and so is its scan",
   for (part in c("scanZ", "pval.appr", "pval.perm")) {
     expect_identical(ours[[part]], own[[part]], info = part)
   }
+  # The README's one-liner passes as.numeric(n), which an integer n of
+  # 92,682 or more needs; below that both give the same scan.
+  expect_identical(quietly(gSeg::gseg1(nrow(x), as.matrix(g), statistics = "all")),
+                   quietly(gSeg::gseg1(as.numeric(nrow(x)), as.matrix(g), statistics = "all")))
 })
 
 test_that("g.tests() gives on a zTal graph what it gives on ade4's", {
