@@ -154,7 +154,7 @@ distinct_observations <- function(d, n, call) {
       call, class = "zTal_bad_data")
   }
   sub <- dist_subset(d, first, n)
-  sums <- vertex_sums(sub, K)
+  sums <- distance_sums(sub, K)
   o <- order(sums$s1, sums$s2, method = "radix")
   order_ties <- anyDuplicated(cbind(sums$s1, sums$s2)) > 0
   number <- integer(n)
@@ -167,7 +167,7 @@ distinct_observations <- function(d, n, call) {
 # The sum of the distances of each of the K vertices of the dist vector
 # `v` to the others (s1), and of their squares (s2): column by column of its
 # lower triangle, each column adding to its own vertex and to those below.
-vertex_sums <- function(v, K) {
+distance_sums <- function(v, K) {
   s1 <- s2 <- numeric(K)
   at <- 0
   for (j in seq_len(K - 1L)) {

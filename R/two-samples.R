@@ -123,9 +123,9 @@ test_graph <- function(g, n_groups, call) {
 # number, joins a vertex to itself or holds an edge twice (in either order):
 # the moments of the statistics are those of a graph with each edge once.
 # `bare`: n is the number of observations in `groups`; `checked`: the
-# endpoints are known to be vertex numbers, the smaller first (a "kmst"
-# graph, validated with its class).  A few passes over the edges; the rows
-# at fault are looked for only when there are some.
+# graph is a "kmst" graph validated with its class, whose endpoints are
+# vertex numbers, the smaller first, each edge in one row.  A few passes
+# over the edges; the rows at fault are looked for only when there are some.
 graph_edges <- function(e, n, bare, checked, call) {
   a <- e[, 1]
   b <- e[, 2]
@@ -145,14 +145,16 @@ graph_edges <- function(e, n, bare, checked, call) {
       if (length(bad) == 1L) "holds another value" else "hold other values", shown(bad[1L])),
       call, class = "zTal_bad_data")
   }
-  if (!checked && any(a == b)) {
+  if (checked) return(invisible(NULL))
+  if (any(a == b)) {
     loop <- which(a == b)
     refuse(sprintf(paste0(
       "`g` must not join a vertex to itself, but %s (%s); drop such rows, ",
       "e.g. g[g[, 1] != g[, 2], ]"), if (length(loop) == 1L) "row" else
         paste("rows", first_few(loop)), shown(loop[1L])), call, class = "zTal_bad_data")
   }
-  key <- if (checked) a * as.double(n) + b else pmin(a, b) * as.double(n) + pmax(a, b)
+  if (checked) return(invisible(NULL))
+  key <- pmin(a, b) * as.double(n) + pmax(a, b)
   again <- anyDuplicated(key)
   if (again) {
     first <- match(key[again], key)
@@ -194,12 +196,11 @@ inverse_covariance <- function(S, text, call) {
 # it alone.
 isolated_message <- function(isolated, n, fun, call) {
   if (!length(isolated)) return(invisible(NULL))
-  text <- sprintf(paste0(
+  inform(sprintf(paste0(
     "%s(): %d of the %d vertices (%s) lie on no edge. They count in the two samples and ",
     "in the permutations but add nothing to the counts, so the statistics rest on the ",
     "other vertices: the test keeps its level and loses power. A graph over fewer ",
     "vertices than `groups` has observations looks the same: check that `groups` gives ",
-    "the sample of each vertex."), fun, length(isolated), n, first_few(isolated))
-  message(structure(class = c("zTal_isolated_message", "message", "condition"),
-                    list(message = paste0(text, "\n"), call = call)))
+    "the sample of each vertex."), fun, length(isolated), n, first_few(isolated)),
+    call, "zTal_isolated_message")
 }

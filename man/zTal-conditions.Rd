@@ -12,6 +12,7 @@
 \alias{zTal_ties_message}
 \alias{zTal_fallback_message}
 \alias{zTal_coinciding_message}
+\alias{zTal_isolated_message}
 \title{The classes of zTal's refusals and messages}
 \description{
 Every refusal of the package is an error of class \code{"zTal_error"} and
@@ -79,6 +80,9 @@ more distances than half the neighbour pass (see \code{\link{mst_edges}}).}
 \item{\code{"zTal_coinciding_message"}}{from \code{plot()} and
 \code{autoplot()}: vertices coincide in the picture (see
 \code{\link{plot.kmst}}).}
+\item{\code{"zTal_isolated_message"}}{from \code{edge_count_test()} and
+\code{rank_test()}: vertices lie on no edge, so that the statistics rest on
+the others (see \code{\link{edge_count_test}}).}
 }
 }
 \section{Catching}{

@@ -307,6 +307,7 @@ ref_knn_edges <- function(D, k) {
   b <- as.vector(nb)
   e <- unique(cbind(pmin(a, b), pmax(a, b)))
   e[order(e[, 1], e[, 2]), , drop = FALSE]
+}
 
 # The two-sample tests on a graph: gTests' g.tests() and GraphRankTest's
 # rTests.base() written again in doubles, one edge (or entry) at a time, so
