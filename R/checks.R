@@ -317,9 +317,8 @@ check_kmst <- function(g, arg = "g", call, needs = character()) {
 check_distinct_kmst <- function(g, arg, call) {
   check_kmst(g, arg, call = call)
   if (!is_distinct_kmst(g)) {
-    refuse(sprintf(paste0(
-      "`%s` is a k-MST graph over the observations themselves; a graph over the ",
-      "distinct rows comes from kmst(x, k, distinct = TRUE)"), arg), call = call)
+    refuse(sprintf("`%s` is a k-MST graph over the observations themselves; %s",
+                   arg, distinct_graph_advice(g)), call = call)
   }
   validate_kmst(g, arg, call, needs = c("counts", "vertex"))
   invisible(g)

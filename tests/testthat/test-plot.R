@@ -15,6 +15,13 @@ drawn_points <- function(rec) {
   a <- primitive_calls(rec$calls, "C_plotXY")[[2]][[2]]
   list(x = a[[2]]$x, y = a[[2]]$y, pch = a[[4]], col = a[[6]], bg = a[[7]], cex = a[[8]])
 }
+# The disc that plot() drew at each vertex (the outermost at its place), in
+# the order of the vertices: the discs of groups are drawn in a mixed order.
+vertex_discs <- function(rec) {
+  pts <- drawn_points(rec)
+  at <- match(paste(rec$value[, 1], rec$value[, 2]), paste(pts$x, pts$y))
+  lapply(pts, function(v) if (length(v) == length(pts$x)) v[at] else v)
+}
 title_of <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_title", 2)
 window_of <- function(rec) primitive_calls(rec$calls, "C_plot_window")[[1]][[2]]
 # An edge as drawn, by its two ends (in either order).
@@ -100,7 +107,12 @@ test_that("plot() takes groups in every form that factor() takes, and colours as
   # Each form of `col`: the groups it stands for (NULL: colours as given).
   cases <- list(
     list(col = "red", groups = NULL),
-    list(col = rep(c("red", "#00FF00", "grey40", "transparent", "#0000FF80"), 10), groups = NULL),
+    list(col = rep(c("#FF0000", "#00FF00", "#0000FF80"), length.out = 50), groups = NULL),
+    list(col = rep(c("red", "#00FF00", "grey40", "transparent", "#0000FF80"), 10), groups = NULL,
+         colours = TRUE),
+    # Groups whose names are colour names are groups: eye colours, wines.
+    list(col = rep(c("Brown", "Blue"), 25), groups = factor(rep(c("Brown", "Blue"), 25))),
+    list(col = rep(c("red", "white"), each = 25), groups = factor(rep(c("red", "white"), each = 25))),
     list(col = factor(half, c("before", "after", "never")), groups = factor(half, c("before", "after"))),
     list(col = half, groups = factor(half)),
     list(col = rep(c(TRUE, FALSE), 25), groups = factor(rep(c(TRUE, FALSE), 25))),
@@ -113,8 +125,9 @@ test_that("plot() takes groups in every form that factor() takes, and colours as
          groups = factor(rep(c("red", "blue", "control"), length.out = 50)))
   )
   for (cs in cases) {
-    rec <- expect_silent(recorded_plot(plot(g, arrests, col = cs$col)))
-    pts <- drawn_points(rec)
+    rec <- expect_silent(recorded_plot(plot(g, arrests, col = cs$col,
+                                            colours = isTRUE(cs$colours))))
+    pts <- vertex_discs(rec)
     legend_text <- primitive_args(rec$calls, "C_text", 3)
     info <- deparse(cs$col)[1]
     if (is.null(cs$groups)) {
@@ -136,7 +149,7 @@ test_that("plot() takes groups in every form that factor() takes, and colours as
     expect_false("never" %in% legend_text, info = info)
   }
   # Twelve groups get twelve colours: none shared, so group 1 and group 9 differ.
-  twelve <- drawn_points(recorded_plot(plot(g, arrests, col = factor(rep(1:12, length.out = 50)))))$bg
+  twelve <- vertex_discs(recorded_plot(plot(g, arrests, col = factor(rep(1:12, length.out = 50)))))$bg
   expect_length(unique(twelve), 12L)
   expect_false(twelve[1] == twelve[9])
   # The earlier name of `col` still sets the vertex colours.
@@ -175,7 +188,7 @@ test_that("plot() draws within-group edges in their group's colour and the joini
   key <- edge_key(e$x0, e$y0, e$x1, e$y1)
   want <- edge_key(pc[g[, 1], 1], pc[g[, 1], 2], pc[g[, 2], 1], pc[g[, 2], 2])
   at <- match(want, key)
-  palette <- drawn_points(rec)$bg
+  palette <- vertex_discs(rec)$bg
   # Within a group: the group's colour (that of its vertices); joining: one
   # colour no group has, wider, drawn after every other edge.
   expect_identical(e$col[at[within]], palette[g[within, 1]])
@@ -326,8 +339,11 @@ test_that("a graph over distinct values is drawn over them, sized by count, grou
   # One row per vertex, or the distances of the observations, work too.
   expect_equal(recorded_plot(plot(g, dg$u))$value, rec$value)
   first <- match(seq_len(K), dg$vertex)
-  expect_equal(recorded_plot(plot(g, stats::dist(x)))$value,
-               unname(stats::cmdscale(stats::dist(x[first, ]), k = 2)))
+  # The distances of the observations: their classical scaling, each vertex
+  # where its observations are (up to the signs of the coordinates).
+  scaled <- recorded_plot(plot(g, stats::dist(x)))$value
+  expect_equal(stats::dist(scaled), stats::dist(stats::cmdscale(stats::dist(x), k = 2)[first, ]),
+               ignore_attr = TRUE)
 
   # Without repeated values the vertices are the observations in another
   # order: rows and colours given per observation follow them there.
