@@ -84,7 +84,7 @@ autoplot.kmst <- function(object, y, col = NULL, d = NULL, edge.col = NULL, lwd 
   }
   p <- p + ggplot2::geom_point(ggplot2::aes(x = x, y = y, fill = fill, size = point_size,
                                             colour = rim),
-                               data = discs, shape = 21, stroke = 0.3,
+                               data = discs, shape = 21, stroke = rim_width(nrow(pic$places$xy)) / 2,
                                show.legend = c(fill = TRUE, colour = FALSE,
                                                size = nrow(sizes) > 0)) +
     ggplot2::scale_colour_identity(name = "edges", guide = guide, breaks = lines$line,
@@ -110,17 +110,22 @@ autoplot.kmst <- function(object, y, col = NULL, d = NULL, edge.col = NULL, lwd 
   }
   p <- p + ggplot2::labs(title = kmst_title(object), x = pic$xlab, y = pic$ylab)
   if (!is.null(pic$labels)) {
-    # Above its disc, clear of it: vjust counts heights of the text (2.5 mm),
-    # the disc's radius is half its size (mm); a panel made taller at the
-    # top so that the top row of labels stays inside it.
+    # Clear of its disc: above it (vjust counts heights of the text, 2.5 mm;
+    # the disc's radius is half its size, in mm), below it for the vertices
+    # in the top eighth of the drawing, so that no label runs past the panel
+    # (under a facet's strip), and towards the inside near the sides.
     outer <- discs[!duplicated(discs$place), , drop = FALSE]
-    radius <- outer$point_size[match(pic$places$place, outer$place)] / 2
-    p <- p + ggplot2::geom_text(ggplot2::aes(x = x, y = y, label = label, vjust = vjust),
+    clear <- (outer$point_size[match(pic$places$place, outer$place)] / 2 + 0.6) / 2.5
+    span <- apply(pic$xy, 2, range)
+    near_top <- pic$xy[, 2] > span[2, 2] - diff(span[, 2]) / 8
+    at <- (pic$xy[, 1] - span[1, 1]) / max(diff(span[, 1]), .Machine$double.xmin)
+    p <- p + ggplot2::geom_text(ggplot2::aes(x = x, y = y, label = label, vjust = vjust,
+                                             hjust = hjust),
                                 data = data.frame(x = pic$xy[, 1], y = pic$xy[, 2],
                                                   label = pic$labels,
-                                                  vjust = -(radius + 0.6) / 2.5),
-                                size = 2.5) +
-      ggplot2::scale_y_continuous(expand = ggplot2::expansion(mult = c(0.05, 0.14)))
+                                                  vjust = ifelse(near_top, 1 + clear, -clear),
+                                                  hjust = ifelse(at > 0.9, 1, ifelse(at < 0.1, 0, 0.5))),
+                                size = 2.5)
   }
   p <- p + ggplot2::theme(plot.title.position = "plot")
   if (isTRUE(pic$asp == 1)) p <- p + ggplot2::coord_fixed()

@@ -59,9 +59,9 @@ is_distinct_kmst <- function(g) !is.null(attr(g, "vertex"))
 # Euclidean distances, otherwise from the dissimilarity itself.
 distinct_graph_advice <- function(g) {
   if (identical(attr(g, "method"), "euclidean")) {
-    "kmst(x, k, distinct = TRUE) builds the graph over the distinct rows of the observations x"
+    "kmst(x, k, distinct = TRUE) builds the graph over the distinct rows of the observations"
   } else {
-    "mst_edges(d, k, distinct = TRUE) builds the graph over the distinct rows of the dissimilarity d"
+    "mst_edges(d, k, distinct = TRUE) builds the graph over the distinct rows from their dissimilarity d"
   }
 }
 

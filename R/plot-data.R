@@ -123,7 +123,7 @@ edge_frame <- function(g, lay, d, groups, edge_col, lwd, n_places, call) {
   out <- out[order(order_key, within_kind), , drop = FALSE]
   a <- lay$xy[out$from, , drop = FALSE]
   b <- lay$xy[out$to, , drop = FALSE]
-  bent <- if (lay$arcs) rep(TRUE, nrow(out)) else passes_over(a, b, unique(lay$xy))
+  bent <- if (lay$arcs) rep(TRUE, nrow(out)) else passes_over(a, b, lay$xy, n_places)
   pieces <- edge_pieces(a, b, lay$arcs, bent)
   out <- out[pieces$edge, , drop = FALSE]
   out$piece <- pieces$piece
@@ -180,16 +180,16 @@ edge_pieces <- function(a, b, arcs, bent, per_edge = 16L) {
 }
 
 # TRUE for each edge from `a` to `b` (rows of positions) whose segment passes
-# over one of the `places` other than its ends (within 0.4% of the picture's
+# over one of the P places (the distinct positions `xy`) other than its ends (within 0.4% of the picture's
 # size, less than a disc's radius): drawn straight, it would lie over the
 # edges between them, or seem to end at that place.  Looked for where the edges times the places
 # are at most 3e6 (graphs over up to about a thousand distinct values, where
 # values on a grid make such edges common), in blocks of edges.
-passes_over <- function(a, b, places) {
+passes_over <- function(a, b, xy, P) {
   m <- nrow(a)
-  P <- nrow(places)
   out <- logical(m)
   if (!m || P < 3L || as.double(m) * P > 3e6) return(out)
+  places <- unique(xy)
   size <- max(apply(places, 2, function(v) diff(range(v))), .Machine$double.xmin)
   block <- max(1L, floor(5e5 / P))
   for (from in seq.int(1L, m, by = block)) {
@@ -240,8 +240,8 @@ disc_frame <- function(g, places, groups, vertex_col, size_of) {
   tab <- rowsum(groups$table, places$place, reorder = FALSE)
   G <- ncol(tab) - 1L
   # Observations of each ring and of the rings inside it.
-  inner <- t(apply(tab, 1, function(r) rev(cumsum(rev(r)))))
-  if (G + 1L == 1L) inner <- t(inner)
+  inner <- tab
+  for (j in rev(seq_len(G))) inner[, j] <- inner[, j] + inner[, j + 1L]
   keep <- tab > 0
   at <- which(keep, arr.ind = TRUE)
   at <- at[order(mixed_rank(P)[at[, 1]], at[, 2]), , drop = FALSE]
@@ -259,16 +259,28 @@ disc_frame <- function(g, places, groups, vertex_col, size_of) {
 # random number stream.
 mixed_rank <- function(m) order((seq_len(m) * 0.6180339887498949) %% 1)
 
+# The size (cex) of the disc of a place of one observation among P places:
+# 1.4 for a few places, smaller as they grow to 0.75 at a few hundred, then
+# slowly down to 0.4 at tens of thousands, where larger discs would make
+# one blot.
+place_size <- function(P) {
+  if (P <= 3000) return(min(1.4, max(0.75, 5 / P^(1 / 3))))
+  max(0.4, 0.75 * (3000 / P)^0.25)
+}
+
+# The width of the rims of the discs: thinner where the places are many.
+rim_width <- function(P) 0.6 * min(1, sqrt(3000 / P))
+
 # The disc size (cex) of a place of `count` observations, as a function of
 # the count, for places with counts `counts`: at one observation each, one
 # size that shrinks as the number of places grows, down to a floor at which
 # a coloured disc is still seen; with counts, the area in proportion to the
 # count while the largest is at most 3.2, otherwise the largest 3.2 and the
-# smallest at least 0.8 (or `cex`), the area growing in proportion to the
+# smallest at least 0.8 (or `cex` or the size of one, if smaller), the area growing in proportion to the
 # count between them, so that every count has its own size, which the size
 # key shows.
 size_scale <- function(counts, cex, P) {
-  one <- or_else(cex, min(1.4, max(0.75, 5 / P^(1 / 3))))
+  one <- or_else(cex, place_size(P))
   lo <- min(counts)
   hi <- max(counts)
   if (one * sqrt(hi) <= 3.2) return(function(count) one * sqrt(count))
@@ -322,12 +334,12 @@ coinciding_note <- function(g, pic) {
     sum(count[count > 1]), n, at, if (at == 1L) "" else "s", inside, if (inside == 1L) "" else "s")
   if (over) {
     text <- sprintf(paste0(
-      "%s, and %d edge%s between two places lie%s over another between the same two places: %s"),
-      text, over, if (over == 1L) "" else "s", if (over == 1L) "s" else "",
-      if (is.null(pic$groups)) "the first layer is drawn on top" else
-        "the edges that join two groups are drawn on top, hiding edges within a group there")
+      "%s, and %d edge%s between two places lie%s over another between the same two places ",
+      "(%s)"), text, over, if (over == 1L) "" else "s", if (over == 1L) "s" else "",
+      if (is.null(pic$groups)) "the first layer on top" else
+        "the edges that join two groups on top, hiding edges within a group there")
   }
-  sprintf("%s: %s, which the discrete-data tests take.", text, distinct_graph_advice(g))
+  sprintf("%s. %s, which the discrete-data tests take.", text, distinct_graph_advice(g))
 }
 
 # Where spread_places() moved places apart, what it did.  NULL otherwise.

@@ -24,7 +24,7 @@ draw_kmst_discs <- function(discs, grouped, pch) {
   if (grouped) {
     rim <- ifelse(discs$fill == missing_fill, "#4D4D4D", "#FFFFFF")
     graphics::points(discs$x, discs$y, pch = 21, bg = discs$fill, col = rim, cex = discs$size,
-                     lwd = 0.6)
+                     lwd = rim_width(length(unique(discs$place))))
   } else {
     graphics::points(discs$x, discs$y, pch = pch, col = discs$fill, bg = discs$fill,
                      cex = discs$size)

@@ -219,8 +219,9 @@ zero_length_places <- function(g) {
 spread_share <- 0.005
 
 # Distinct places nearer than `spread_share` of the layout's size moved
-# apart, a few rounds of pushing each such pair to 1.2 times that distance
-# (places on one spot along a fixed direction of their own).  NULL when no
+# apart, a few rounds of pushing each such pair to 2.4 times that distance,
+# about the width of a disc (places on one spot along a fixed direction of
+# their own).  NULL when no
 # two places are that near; otherwise `xy`, the moved positions, `moved`,
 # how many places moved, and `most`, the largest move as a share of the
 # layout's size.
@@ -242,7 +243,7 @@ spread_places <- function(xy, rounds = 10L) {
     dx[same] <- cos(angle[same])
     dy[same] <- sin(angle[same])
     d[same] <- 1
-    push <- (1.2 * tol - ifelse(same, 0, d)) / 2 / d
+    push <- (2.4 * tol - ifelse(same, 0, d)) / 2 / d
     shift <- rowsum(rbind(cbind(-dx * push, -dy * push), cbind(dx * push, dy * push)), c(i, j))
     times <- tabulate(c(i, j), nrow(at))
     who <- as.integer(rownames(shift))

@@ -3,11 +3,6 @@
 
 # The texts of the guide of the scale `aes` of a ggplot, each on one line.
 guide_texts <- function(p, aes) gsub("\n", " ", p$scales$get_scales(aes)$labels, fixed = TRUE)
-# The discs or points that plot() drew (the points() call after the frame).
-drawn_points <- function(rec) {
-  a <- primitive_calls(rec$calls, "C_plotXY")[[2]][[2]]
-  list(x = a[[2]]$x, y = a[[2]]$y, cex = a[[8]])
-}
 
 test_that("autoplot() draws the data plot() draws: every edge and vertex, groups, layers, counts", {
   skip_if_not_installed("ggplot2")
