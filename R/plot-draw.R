@@ -136,12 +136,21 @@ draw_legend <- function(key, pic) {
       list(mean(usr[1:2]), usr[3] - (graphics::par("mai")[1] - out$inches) * per_inch[2],
            xjust = 0.5)
     }
-    if (columnwise_legend()) args$text.width <- NA
+    if (columnwise_legend() && out$ncol > 1L) args$text.width <- column_widths(args, out$ncol)
     return(do.call(graphics::legend, c(at, args, list(ncol = out$ncol, xpd = NA))))
   }
   args$inset <- 0.01
   where <- if (identical(key$where, "best")) least_covering(ink_points(pic), args) else list(key$where)
   do.call(graphics::legend, c(where, args))
+}
+
+# The text widths of the columns of a legend of `ncol` columns, filled
+# column by column (as legend() fills them), with room between columns.
+column_widths <- function(args, ncol) {
+  m <- length(args$legend)
+  text <- graphics::strwidth(args$legend, cex = args$cex)
+  column <- vapply(split(text, ceiling(seq_len(m) / ceiling(m / ncol))), max, 0)
+  column + graphics::strwidth("mm", cex = args$cex)
 }
 
 # A title too wide for the figure on two lines, broken after its colon: it

@@ -243,7 +243,8 @@ legend_inches <- function(entries, cex, ncol = 1L) {
   rows <- ceiling(m / ncol)
   text <- graphics::strwidth(entries$legend, units = "inches", cex = cex)
   if (!columnwise_legend()) text[] <- max(text)
-  column <- vapply(split(text, ceiling(seq_len(m) / rows)), max, 0) + 4 * cex * char[1]
+  column <- vapply(split(text, ceiling(seq_len(m) / rows)), max, 0) + 4 * cex * char[1] +
+    if (ncol > 1L) graphics::strwidth("mm", units = "inches", cex = cex) else 0
   title <- if (is.null(entries$title)) 0 else {
     graphics::strwidth(entries$title, units = "inches", cex = cex)
   }
