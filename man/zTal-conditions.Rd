@@ -50,8 +50,9 @@ needs (\pkg{igraph}, \pkg{vegan}) is not installed.}
 The message of \code{kmst()} and \code{mst_edges()} about tied edge lengths
 is not an error: it is a message of class \code{"zTal_ties_message"} (see
 \code{\link{mst_edges}}). Nor is the message of \code{plot()} and
-\code{autoplot()} about vertices that coincide in the picture, of class
-\code{"zTal_coinciding_message"} (see \code{\link{plot.kmst}}).
+\code{autoplot()} about vertices that coincide in the picture, or places
+moved apart in it, of class \code{"zTal_coinciding_message"} (see
+\code{\link{plot.kmst}}).
 
 Catch refusals by their class, not by their text. The messages are written
 for people: they name the argument, the offending values and the mend, and
