@@ -126,6 +126,8 @@ draw_legend <- function(key, pic) {
   args <- c(key$entries, list(bg = "#FFFFFFD9", box.col = "grey60", cex = key$cex))
   out <- key$outside
   if (!is.null(out)) {
+    if (!is.null(out$order)) args <- padded_legend(args, out$order)
+    if (!is.null(out$cex)) args$cex <- out$cex
     usr <- graphics::par("usr")
     per_inch <- c(diff(usr[1:2]), diff(usr[3:4])) / graphics::par("pin")
     at <- if (out$side == "right") {

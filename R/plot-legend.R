@@ -31,7 +31,7 @@ legend_key <- function(g, pic, legend, asp, limits_given) {
   entries <- legend_args(leg)
   cex <- 0.85
   outside <- if (identical(legend, "best") && !limits_given) {
-    legend_outside(ink_points(pic), entries, cex, asp)
+    legend_outside(ink_points(pic), entries, leg$entries$role, cex, asp)
   }
   list(entries = entries, where = legend, cex = cex, outside = outside)
 }
@@ -78,7 +78,7 @@ picture_legend <- function(pic, g) {
         if (is.na(joins)) joining_width(nrow(pic$places$xy)) else e$lwd[joins])
     part <- match(edge_kinds[3], e$kind)
     if (!is.na(part)) {
-      add("part of the pairs join (core width: the share)", e$colour[part], e$lwd[part])
+      add("pairs join in part (core width: their share)", e$colour[part], e$lwd[part])
     }
     loose <- match(edge_kinds[4], e$kind)
     if (!is.na(loose)) add("edges at observations without a group", e$colour[loose], e$lwd[loose])
@@ -234,6 +234,30 @@ expected_usr <- function(xlim, ylim, pin, asp) {
 # R 4.1.0 and later); before, every column is as wide as the widest text.
 columnwise_legend <- function() getRversion() >= "4.1.0"
 
+# The entries of a legend in the order `order` (NA for a blank entry).
+padded_legend <- function(args, order) {
+  blank <- list(legend = "", col = NA, lwd = NA, lty = 0, pch = NA, pt.bg = NA, pt.cex = 1)
+  for (a in names(blank)) {
+    v <- args[[a]][order]
+    v[is.na(order)] <- blank[[a]]
+    args[[a]] <- v
+  }
+  args
+}
+
+# The order of the entries of roles `roles` for a legend across: a column or
+# more for each role (the groups, the kinds of edge, the sizes), each padded
+# with blanks to the rows of the longest (at most four rows of groups), so
+# that no column mixes roles.  `order` (NA for a blank) and `ncol`.
+role_columns <- function(roles) {
+  blocks <- split(seq_along(roles), factor(roles, unique(roles)))
+  counts <- lengths(blocks)
+  rows <- max(c(counts[names(counts) != "group"], min(4L, counts[names(counts) == "group"])))
+  order <- unlist(lapply(blocks, function(b) c(b, rep(NA, ceiling(length(b) / rows) * rows - length(b)))),
+                  use.names = FALSE)
+  list(order = order, ncol = length(order) %/% rows)
+}
+
 # The size in inches of the legend box of `entries` at text size `cex` in
 # `ncol` columns (filled column by column, as legend() fills them), sized
 # before drawing from the text as legend() sizes it, with a little to spare.
@@ -256,11 +280,14 @@ legend_inches <- function(entries, cex, ncol = 1L) {
 # than half the plot region high, or 70% of it wide), or when, sized before drawing,
 # its box would cover some of the points `xy` wherever it stood inside.
 # Then where: `side`, "right" (beside the plot region, in columns where it
-# is taller than the region) or "bottom" (below the axis, in as many columns
-# as fit across), whichever leaves the larger drawing; `inches`, the margin
-# that it takes there; `ncol`, its columns.  NULL when it stands inside, or
+# is taller than the region) or "bottom" (below the axis, across: a column
+# or more for each role where that fits, otherwise as many columns as fit),
+# whichever leaves the larger drawing; `inches`, the margin that it takes
+# there; `ncol`, its columns; `order`, the order of its entries with blanks
+# (padded_legend(); NULL for their own order); `cex`, its text size where
+# smaller than `cex`.  NULL when it stands inside, or
 # when neither margin can take it (more than half the device).
-legend_outside <- function(xy, entries, cex, asp) {
+legend_outside <- function(xy, entries, roles, cex, asp) {
   pin <- graphics::par("pin")
   din <- graphics::par("din")
   asp <- if (is.null(asp)) NA_real_ else asp[1]
@@ -280,10 +307,21 @@ legend_outside <- function(xy, entries, cex, asp) {
   right_cols <- max(1L, ceiling(box$h / (0.95 * pin[2])))
   right <- list(side = "right", ncol = right_cols,
                 inches = legend_inches(entries, cex, right_cols)$w + 0.1)
-  fits <- Filter(function(k) legend_inches(entries, cex, k)$w <= 0.98 * din[1], seq_len(m))
-  bottom <- if (length(fits)) {
-    k <- min(fits[vapply(fits, function(k) ceiling(m / k), 0) == ceiling(m / max(fits))])
-    list(side = "bottom", ncol = k, inches = legend_inches(entries, cex, k)$h + 0.05)
+  # Below: a column or more per role where that fits across (in text a
+  # tenth smaller if need be), otherwise as few rows as fit.
+  across <- role_columns(roles)
+  by_role <- padded_legend(entries, across$order)
+  small <- Filter(function(size) legend_inches(by_role, size, across$ncol)$w <= 0.98 * din[1],
+                  c(cex, 0.9 * cex))
+  bottom <- if (length(small)) {
+    list(side = "bottom", ncol = across$ncol, order = across$order, cex = small[[1]],
+         inches = legend_inches(by_role, small[[1]], across$ncol)$h + 0.05)
+  } else {
+    fits <- Filter(function(k) legend_inches(entries, cex, k)$w <= 0.98 * din[1], seq_len(m))
+    if (length(fits)) {
+      k <- min(fits[vapply(fits, function(k) ceiling(m / k), 0) == ceiling(m / max(fits))])
+      list(side = "bottom", ncol = k, inches = legend_inches(entries, cex, k)$h + 0.05)
+    }
   }
   # The size of the drawing each leaves: the vertices' ranges at aspect
   # `asp` in the plot region that remains, or that region's area.
