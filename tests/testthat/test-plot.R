@@ -541,7 +541,13 @@ test_that("plot() and lines() refuse, from the user's call, what they cannot dra
       "whole-number vector, not a numeric vector of length 50")),
     list(quote(plot(g, arrests, labels = 1:3)), paste0(
       "`labels` must be TRUE (the graph's labels), FALSE or one label per vertex (50), ",
-      "not c(1, 2, 3)"))
+      "not c(1, 2, 3)")),
+    list(quote(plot(g, arrests, col = half, colours = "yes")),
+         "`colours` must be TRUE (`col` gives colours) or FALSE, not \"yes\""),
+    list(quote(plot(g, arrests, col = half, colours = TRUE)), paste0(
+      "`col` with colours = TRUE must give the colours of the vertices (one colour or one per ",
+      "vertex, 50: names of colors(), \"#RRGGBB\" codes or numbers of the palette), not a ",
+      "character vector of length 50"))
   )
   expect_refusals(cases)
   # An object that is not an ordination, or an ordination without vegan.
