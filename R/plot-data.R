@@ -1,9 +1,10 @@
 # The picture of a "kmst" graph as data, computed once and drawn by two
 # renderers: plot() and lines() in base graphics (plot-draw.R) and autoplot()
 # in ggplot2 (autoplot.R).  A picture holds
-# - the places where vertices are drawn: vertices whose positions coincide
-#   (repeated rows of a graph over observations) share one place, drawn once
-#   with its size by the number of observations there;
+# - the places where vertices are drawn (plot-layout.R): vertices that the
+#   graph joins by edges of length 0 (repeated rows of a graph over
+#   observations) share one place, drawn once with its size by the number of
+#   observations there;
 # - the groups of the observations at each vertex, as a table of counts, and
 #   the discs that show them: at each place nested discs, one per group,
 #   whose rings have areas in proportion to the group's observations;

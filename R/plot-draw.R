@@ -57,9 +57,14 @@ kmst_title <- function(g) {
 # discs and the labels.
 draw_kmst <- function(pic, pch, main, xlab, ylab, asp, outside, ...) {
   restore <- if (!is.null(outside)) widen_margin(outside$side, outside$inches)
+  # Set back at once if the frame fails (arguments in `...` it refuses).
+  if (!is.null(restore)) on.exit(restore())
   graphics::plot(ink_points(pic), type = "n", asp = asp, xlab = xlab, ylab = ylab,
                  main = wrapped(main), ...)
-  if (!is.null(restore)) setHook("before.plot.new", restore)
+  if (!is.null(restore)) {
+    on.exit()
+    setHook("before.plot.new", restore)
+  }
   draw_kmst_edges(pic$edges)
   draw_kmst_discs(pic$discs, !is.null(pic$groups), pch)
   if (!is.null(pic$labels)) draw_labels(pic)
@@ -120,8 +125,9 @@ draw_labels <- function(pic) {
 }
 
 # Draws the legend `key` (legend_key()) over the picture `pic`: outside the
-# plot region at its right where legend_key() made room there, at its
-# keyword, or, for "best", where it hides the least of the drawing.
+# plot region, at its right or below its axis, where legend_key() made room
+# there; at its keyword; or, for "best", where it hides the least of the
+# drawing.
 draw_legend <- function(key, pic) {
   args <- c(key$entries, list(bg = "#FFFFFFD9", box.col = "grey60", cex = key$cex))
   out <- key$outside
