@@ -119,9 +119,10 @@ draw_labels <- function(pic) {
   bottom[below] <- (y - radius - gap - h)[below]
   left <- pmin(pmax(x - w / 2, usr[1]), usr[2] - w)
   pad <- 0.15 * h
-  graphics::rect(left - pad, bottom - pad, left + w + pad, bottom + h + pad,
-                 col = "#FFFFFFB3", border = NA)
-  graphics::text(left, bottom, labels = lab, adj = c(0, 0), cex = cex)
+  shown <- !is.na(lab) & nzchar(lab)
+  graphics::rect((left - pad)[shown], (bottom - pad)[shown], (left + w + pad)[shown],
+                 (bottom + h + pad)[shown], col = "#FFFFFFB3", border = NA)
+  graphics::text(left[shown], bottom[shown], labels = lab[shown], adj = c(0, 0), cex = cex)
 }
 
 # Draws the legend `key` (legend_key()) over the picture `pic`: outside the

@@ -258,6 +258,23 @@ role_columns <- function(roles) {
   list(order = order, ncol = length(order) %/% rows)
 }
 
+# The layouts of a legend below the plot, for entries of roles `roles`: a
+# column or more per role (role_columns()); the kinds of edge in a column of
+# their own beside the other entries; and, filled column by column, one to
+# as many columns as entries.  Each with its `order` (NULL for the entries'
+# own) and `ncol`.
+bottom_layouts <- function(roles) {
+  m <- length(roles)
+  edges <- which(roles == "edges")
+  others <- which(roles != "edges")
+  rows <- max(length(edges), length(others))
+  pad <- function(v) c(v, rep(NA_integer_, rows - length(v)))
+  beside <- if (length(edges) && length(others)) {
+    list(list(order = c(pad(others), pad(edges)), ncol = 2L))
+  }
+  c(list(role_columns(roles)), beside, lapply(seq_len(m), function(k) list(order = NULL, ncol = k)))
+}
+
 # The size in inches of the legend box of `entries` at text size `cex` in
 # `ncol` columns (filled column by column, as legend() fills them), sized
 # before drawing from the text as legend() sizes it, with a little to spare.
@@ -280,9 +297,8 @@ legend_inches <- function(entries, cex, ncol = 1L) {
 # than half the plot region high, or 70% of it wide), or when, sized before drawing,
 # its box would cover some of the points `xy` wherever it stood inside.
 # Then where: `side`, "right" (beside the plot region, in columns where it
-# is taller than the region) or "bottom" (below the axis, across: a column
-# or more for each role where that fits, otherwise as many columns as fit),
-# whichever leaves the larger drawing; `inches`, the margin that it takes
+# is taller than the region) or "bottom" (below the axis, in the lowest of
+# bottom_layouts() that fits across), whichever leaves the larger drawing; `inches`, the margin that it takes
 # there; `ncol`, its columns; `order`, the order of its entries with blanks
 # (padded_legend(); NULL for their own order); `cex`, its text size where
 # smaller than `cex`.  NULL when it stands inside, or
@@ -307,20 +323,15 @@ legend_outside <- function(xy, entries, roles, cex, asp) {
   right_cols <- max(1L, ceiling(box$h / (0.95 * pin[2])))
   right <- list(side = "right", ncol = right_cols,
                 inches = legend_inches(entries, cex, right_cols)$w + 0.1)
-  # Below: a column or more per role where that fits across (in text a
-  # tenth smaller if need be), otherwise as few rows as fit.
-  across <- role_columns(roles)
-  by_role <- padded_legend(entries, across$order)
-  small <- Filter(function(size) legend_inches(by_role, size, across$ncol)$w <= 0.98 * din[1],
-                  c(cex, 0.9 * cex))
-  bottom <- if (length(small)) {
-    list(side = "bottom", ncol = across$ncol, order = across$order, cex = small[[1]],
-         inches = legend_inches(by_role, small[[1]], across$ncol)$h + 0.05)
-  } else {
-    fits <- Filter(function(k) legend_inches(entries, cex, k)$w <= 0.98 * din[1], seq_len(m))
-    if (length(fits)) {
-      k <- min(fits[vapply(fits, function(k) ceiling(m / k), 0) == ceiling(m / max(fits))])
-      list(side = "bottom", ncol = k, inches = legend_inches(entries, cex, k)$h + 0.05)
+  # Below: the layout across that fits the device's width and is the
+  # lowest, in text a tenth smaller if need be.
+  bottom <- NULL
+  for (size in c(cex, 0.9 * cex)) for (layout in bottom_layouts(roles)) {
+    laid <- if (is.null(layout$order)) entries else padded_legend(entries, layout$order)
+    fit <- legend_inches(laid, size, layout$ncol)
+    if (fit$w <= 0.98 * din[1] && (is.null(bottom) || fit$h + 0.05 < bottom$inches)) {
+      bottom <- list(side = "bottom", ncol = layout$ncol, order = layout$order, cex = size,
+                     inches = fit$h + 0.05)
     }
   }
   # The size of the drawing each leaves: the vertices' ranges at aspect
