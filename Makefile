@@ -24,9 +24,14 @@ TEST_DEPS := r-base-dev r-cran-testthat r-cran-igraph r-cran-matrix r-cran-knitr
 # little compiled code on Hmisc; ringSeg is pure R; MATES a little C++ on
 # Rcpp; about a minute from CRAN).
 TEST_CRAN := gTests gSeg GraphRankTest rgTest gTestsMulti kerTests ringSeg MATES
-# The site (make site): pkgdown and the libraries it copies (MathJax among
-# them) from Debian, and for its check a headless browser and Python.
-SITE_DEPS := r-base-dev r-cran-pkgdown r-cran-rmarkdown pandoc libjs-mathjax chromium python3
+# The site (make site): pkgdown, knitr and rmarkdown for the article, and
+# the libraries it copies (MathJax among them) from Debian; ggplot2 and
+# vegan, whose figures the reference shows; for its checks png (figures
+# against their direct rendering), a headless browser and Python.  The
+# article's parts that need the graph tests of TEST_CRAN run where they are
+# installed (make test installs them).
+SITE_DEPS := r-base-dev r-cran-pkgdown r-cran-rmarkdown r-cran-knitr pandoc libjs-mathjax \
+  r-cran-ggplot2 r-cran-vegan r-cran-png chromium python3
 # The benchmarks' peers from Debian (MASS and Hmisc for the graph tests of
 # TEST_CRAN, RANN for the nearest neighbours), and what Rfast, parallelDist
 # and quitefastmst (built from CRAN into .lib-bench by bench/install-peers.R)
@@ -80,9 +85,11 @@ check: test-deps
 	@tools/check.sh
 
 # The package's site, built into site/ with no network from the checkout
-# (reference by task, the vignette as an article, NEWS), and every page
-# opened in headless Chromium: links and local assets must all be there.
-site: test-deps site-deps install
+# (reference by task, the vignette as an article, NEWS); every figure
+# checked against a direct rendering of its code, and every page opened in
+# headless Chromium: links, local assets and contents lists must all be
+# there, figures shown at the size they are drawn.
+site: site-deps install
 	@tools/site.sh
 
 bench: bench-deps install

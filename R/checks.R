@@ -330,9 +330,8 @@ check_distinct_kmst <- function(g, arg, call, knn = FALSE) {
   over_rows <- !is.null(attr(g, "counts")) || !is.null(attr(g, "vertex"))
   check_kmst(g, arg, call = call, needs = if (over_rows) c("counts", "vertex") else character())
   if (!is_distinct_kmst(g)) {
-    refuse(sprintf(paste0(
-      "`%s` is a k-MST graph over the observations themselves; a graph over the ",
-      "distinct rows comes from kmst(x, k, distinct = TRUE)"), arg), call = call)
+    refuse(sprintf("`%s` is a k-MST graph over the observations themselves; %s",
+                   arg, distinct_graph_advice(g)), call = call)
   }
   invisible(g)
 }

@@ -70,6 +70,17 @@ observation_count <- function(g) {
 # TRUE for a graph over distinct rows (one with counts and vertex).
 is_distinct_kmst <- function(g) !is.null(attr(g, "vertex"))
 
+# The call that builds the graph over the distinct rows of the data `g` was
+# built from, as the graph's distance allows: from the observations for
+# Euclidean distances, otherwise from the dissimilarity itself.
+distinct_graph_advice <- function(g) {
+  if (identical(attr(g, "method"), "euclidean")) {
+    "kmst(x, k, distinct = TRUE) builds the graph over the distinct rows of the observations"
+  } else {
+    "mst_edges(d, k, distinct = TRUE) builds the graph over the distinct rows from their dissimilarity d"
+  }
+}
+
 kmst_degrees <- function(g) tabulate(as.vector(as.matrix(g)), attr(g, "n"))
 
 # Checks that `g` is a "kmst" graph whose attributes are whole and agree with

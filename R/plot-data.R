@@ -1,9 +1,10 @@
 # The picture of a "kmst" graph as data, computed once and drawn by two
 # renderers: plot() and lines() in base graphics (plot-draw.R) and autoplot()
 # in ggplot2 (autoplot.R).  A picture holds
-# - the places where vertices are drawn: vertices whose positions coincide
-#   (repeated rows of a graph over observations) share one place, drawn once
-#   with its size by the number of observations there;
+# - the places where vertices are drawn (plot-layout.R): vertices that the
+#   graph joins by edges of length 0 (repeated rows of a graph over
+#   observations) share one place, drawn once with its size by the number of
+#   observations there;
 # - the groups of the observations at each vertex, as a table of counts, and
 #   the discs that show them: at each place nested discs, one per group,
 #   whose rings have areas in proportion to the group's observations;
@@ -18,33 +19,24 @@
 #   vertex of m observations, its m - 1 edges between random pairs of them.
 
 # The picture of `g` from the arguments of plot(): see the head of this file.
-# `col` gives colours or groups (vertex_colours()), `edge_col` and `lwd` the
-# edges' colours and widths, `group_title` the legend's title for groups.
+# `col` gives colours or groups (vertex_colours(); `colours = TRUE` takes it
+# as colours), `edge_col` and `lwd` the edges' colours and widths,
+# `group_title` the legend's title for groups.
 kmst_picture <- function(g, y, d = NULL, col = NULL, edge_col = NULL, lwd = NULL, cex = NULL,
-                         labels = FALSE, call, group_title = NULL) {
-  lay <- kmst_layout(g, y, call)
-  vc <- vertex_colours(or_else(col, "grey25"), g, call)
+                         labels = FALSE, call, group_title = NULL, colours = FALSE) {
+  pos <- picture_positions(g, y, call)
+  lay <- pos$lay
+  places <- pos$places
+  vc <- vertex_colours(or_else(col, "grey25"), g, call, colours)
   groups <- vc$groups
   if (!is.null(groups)) groups$title <- or_else(group_title, "groups")
-  places <- picture_places(g, lay$xy)
   edges <- edge_frame(g, lay, d, groups, edge_col, lwd, nrow(places$xy), call)
-  discs <- disc_frame(g, places, groups, vc$col, cex)
+  size_of <- size_scale(places$count, cex, nrow(places$xy))
+  discs <- disc_frame(g, places, groups, vc$col, size_of)
   list(xy = lay$xy, arcs = lay$arcs, xlab = lay$xlab, ylab = lay$ylab, asp = lay$asp,
-       groups = groups, places = places, edges = edges, discs = discs,
-       labels = vertex_labels(labels, g, call),
+       groups = groups, places = places, spread = pos$spread, edges = edges, discs = discs,
+       size_of = size_of, labels = vertex_labels(labels, g, lay$rows, call),
        joining = if (!is.null(groups)) joining_count(g, groups$table, edges))
-}
-
-# The places where the vertices are drawn: `place`, the place of each vertex;
-# `xy`, the position of each place; `count`, the number of observations there
-# (a vertex of a graph over distinct values stands for its count).
-picture_places <- function(g, xy) {
-  key <- paste(xy[, 1], xy[, 2], sep = "\r")
-  first <- !duplicated(key)
-  place <- match(key, key[first])
-  counts <- or_else(attr(g, "counts"), rep.int(1L, nrow(xy)))
-  list(place = place, xy = xy[first, , drop = FALSE],
-       count = as.vector(rowsum(as.numeric(counts), place, reorder = FALSE)))
 }
 
 # The share of the observation pairs of each edge that join two groups (both
@@ -119,18 +111,20 @@ edge_frame <- function(g, lay, d, groups, edge_col, lwd, n_places, call) {
     core <- ifelse(k == 3L, pmax(0.3, share * width[1]), 0)
     core_colour[k == 3L] <- col[1]
     # Within-group edges below, those with an end without a group next, then
-    # the partly joining ones, the joining ones on top.
+    # the partly joining ones, the joining ones on top; within each kind in
+    # a mixed order, so that no group's edges lie on top of another's.
     order_key <- c(1L, 4L, 3L, 2L)[k]
   }
+  within_kind <- if (is.null(groups)) seq_len(m) else mixed_rank(m)
   out <- data.frame(edge = seq_len(m), from = from, to = to, layer = layer,
                     share = share, kind = kind, colour = colour, lwd = lwd_e, core = core,
                     core_colour = core_colour,
                     stringsAsFactors = FALSE)
   if (!is.null(attr(g, "weight"))) out$length <- attr(g, "weight")
-  out <- out[order(order_key, seq_len(m)), , drop = FALSE]
+  out <- out[order(order_key, within_kind), , drop = FALSE]
   a <- lay$xy[out$from, , drop = FALSE]
   b <- lay$xy[out$to, , drop = FALSE]
-  bent <- if (lay$arcs) rep(TRUE, nrow(out)) else passes_over(a, b, unique(lay$xy))
+  bent <- if (lay$arcs) rep(TRUE, nrow(out)) else passes_over(a, b, lay$xy, n_places)
   pieces <- edge_pieces(a, b, lay$arcs, bent)
   out <- out[pieces$edge, , drop = FALSE]
   out$piece <- pieces$piece
@@ -187,16 +181,16 @@ edge_pieces <- function(a, b, arcs, bent, per_edge = 16L) {
 }
 
 # TRUE for each edge from `a` to `b` (rows of positions) whose segment passes
-# over one of the `places` other than its ends (within 0.4% of the picture's
+# over one of the P places (the distinct positions `xy`) other than its ends (within 0.4% of the picture's
 # size, less than a disc's radius): drawn straight, it would lie over the
 # edges between them, or seem to end at that place.  Looked for where the edges times the places
 # are at most 3e6 (graphs over up to about a thousand distinct values, where
 # values on a grid make such edges common), in blocks of edges.
-passes_over <- function(a, b, places) {
+passes_over <- function(a, b, xy, P) {
   m <- nrow(a)
-  P <- nrow(places)
   out <- logical(m)
   if (!m || P < 3L || as.double(m) * P > 3e6) return(out)
+  places <- unique(xy)
   size <- max(apply(places, 2, function(v) diff(range(v))), .Machine$double.xmin)
   block <- max(1L, floor(5e5 / P))
   for (from in seq.int(1L, m, by = block)) {
@@ -225,14 +219,18 @@ pure_groups <- function(tab) {
 }
 
 # The discs of a picture, one row per disc, drawn in row order: at each place
-# without groups one disc in its vertex's colour; with groups nested discs,
-# the first group's outermost, each disc's area in proportion to the
-# observations of its group and of the groups after it, so that the ring of
-# each group shows its share (observations without a group innermost, hollow).
-# `size` is the size of the disc (cex), `count` the observations of its ring.
-disc_frame <- function(g, places, groups, vertex_col, cex) {
+# without groups one disc in its vertex's colour, in the order of the
+# places; with groups nested discs, the first group's outermost, each disc's
+# area in proportion to the observations of its group and of the groups
+# after it, so that the ring of each group shows its share (observations
+# without a group innermost, hollow), the places in a mixed order
+# (mixed_rank()) so that no group's discs lie on top of another's, as they
+# would in the order of rows that come sample by sample.  `size` is the size
+# of the disc (cex; `size_of` gives it from the count of its place), `count`
+# the observations of its ring.
+disc_frame <- function(g, places, groups, vertex_col, size_of) {
   P <- nrow(places$xy)
-  size <- place_sizes(places$count, cex, P)
+  size <- size_of(places$count)
   first_vertex <- match(seq_len(P), places$place)
   if (is.null(groups)) {
     fill <- rep_len(vertex_col, attr(g, "n"))[first_vertex]
@@ -243,11 +241,11 @@ disc_frame <- function(g, places, groups, vertex_col, cex) {
   tab <- rowsum(groups$table, places$place, reorder = FALSE)
   G <- ncol(tab) - 1L
   # Observations of each ring and of the rings inside it.
-  inner <- t(apply(tab, 1, function(r) rev(cumsum(rev(r)))))
-  if (G + 1L == 1L) inner <- t(inner)
+  inner <- tab
+  for (j in rev(seq_len(G))) inner[, j] <- inner[, j] + inner[, j + 1L]
   keep <- tab > 0
   at <- which(keep, arr.ind = TRUE)
-  at <- at[order(at[, 1], at[, 2]), , drop = FALSE]
+  at <- at[order(mixed_rank(P)[at[, 1]], at[, 2]), , drop = FALSE]
   p <- at[, 1]
   j <- at[, 2]
   total <- places$count[p]
@@ -256,36 +254,97 @@ disc_frame <- function(g, places, groups, vertex_col, cex) {
              fill = c(groups$col, missing_fill)[j], stringsAsFactors = FALSE)
 }
 
-# Disc sizes (cex) of places with `count` observations: at one observation
-# each, one size that shrinks as the number of places grows, down to a floor
-# at which a coloured disc is still seen; with counts, the area grows with
-# the count, the largest at most 3.2 and none below 0.8 (or `cex`).
-place_sizes <- function(count, cex, P) {
-  one <- or_else(cex, min(1.4, max(0.75, 5 / P^(1 / 3))))
-  size <- one * sqrt(count)
-  if (max(size) > 3.2) size <- pmax(min(one, 0.8), 3.2 * sqrt(count / max(count)))
-  rep_len(size, length(count))
+# A fixed order of 1 to m in which neighbours in 1 to m come far apart (the
+# fractional parts of i times the golden ratio): rows that come group by
+# group are drawn mixed, the same way every time and without drawing on the
+# random number stream.
+mixed_rank <- function(m) order((seq_len(m) * 0.6180339887498949) %% 1)
+
+# The size (cex) of the disc of a place of one observation among P places:
+# 1.4 for a few places, smaller as they grow to 0.75 at a few hundred, then
+# slowly down to 0.4 at tens of thousands, where larger discs would make
+# one blot.
+place_size <- function(P) {
+  if (P <= 3000) return(min(1.4, max(0.75, 5 / P^(1 / 3))))
+  max(0.4, 0.75 * (3000 / P)^0.25)
+}
+
+# The width of the rims of the discs: thinner where the places are many.
+rim_width <- function(P) 0.6 * min(1, sqrt(3000 / P))
+
+# The disc size (cex) of a place of `count` observations, as a function of
+# the count, for places with counts `counts`: at one observation each, one
+# size that shrinks as the number of places grows, down to a floor at which
+# a coloured disc is still seen; with counts, the area in proportion to the
+# count while the largest is at most 3.2, otherwise the largest 3.2 and the
+# smallest at least 0.8 (or `cex` or the size of one, if smaller), the area growing in proportion to the
+# count between them, so that every count has its own size, which the size
+# key shows.
+size_scale <- function(counts, cex, P) {
+  one <- or_else(cex, place_size(P))
+  lo <- min(counts)
+  hi <- max(counts)
+  if (one * sqrt(hi) <= 3.2) return(function(count) one * sqrt(count))
+  small <- min(one, 0.8)
+  if (3.2 * sqrt(lo / hi) >= small) return(function(count) 3.2 * sqrt(count / hi))
+  function(count) sqrt(small^2 + (3.2^2 - small^2) * (count - lo) / (hi - lo))
 }
 
 # The width of the edges that join two groups: thinner at large n, where
 # many edges join two groups.
 joining_width <- function(n) max(1.1, min(1.8, 1.8 * (300 / n)^0.25))
 
-# How many observations coincide with another in the picture of a graph over
-# observations, said once per picture: their edges of length 0 cannot be
-# seen, and the graph over the distinct values shows them.
-coinciding_message <- function(g, places) {
-  n <- attr(g, "n")
-  P <- nrow(places$xy)
-  if (P == n || is_distinct_kmst(g)) return(invisible(NULL))
-  shared <- sum(places$count[places$count > 1])
-  message(structure(class = c("zTal_coinciding_message", "message", "condition"),
-                    list(message = sprintf(paste0(
-                      "%d of the %d vertices coincide with another at %d place%s, each drawn once ",
-                      "with its size by the number of vertices there; the edges between them have ",
-                      "length 0 and cannot be seen: kmst(x, k, distinct = TRUE) builds the graph ",
-                      "over the distinct values, which the discrete-data tests take\n"),
-                      shared, n, sum(places$count > 1), if (sum(places$count > 1) == 1L) "" else "s"),
-                      call = NULL)))
+# The notes of a picture that plot() and autoplot() say once, as one
+# message: where vertices coincide (coinciding_note()) and where places were
+# moved apart (spread_note()).
+# The one message is of class "zTal_coinciding_message", from the user's
+# call.
+picture_notes <- function(g, pic, call) {
+  notes <- c(coinciding_note(g, pic), spread_note(pic))
+  if (length(notes)) inform(paste(notes, collapse = " "), call, "zTal_coinciding_message")
   invisible(NULL)
+}
+
+# How many observations coincide with another in the picture of a graph over
+# observations (vertices that edges of length 0 join, drawn at one place):
+# their edges cannot be seen, nor can edges between two places drawn over
+# one another; the graph over the distinct rows shows them, built as the
+# graph's distance allows (distinct_graph_advice()).  NULL where no two
+# vertices share a place.
+coinciding_note <- function(g, pic) {
+  n <- attr(g, "n")
+  count <- pic$places$count
+  if (length(count) == n || is_distinct_kmst(g)) return(NULL)
+  place <- pic$places$place
+  from <- place[g[, 1]]
+  to <- place[g[, 2]]
+  inside <- sum(from == to)
+  apart <- from != to
+  pair <- paste(pmin(from, to), pmax(from, to))[apart]
+  over <- sum(duplicated(pair))
+  at <- sum(count > 1)
+  text <- sprintf(paste0(
+    "%d of the %d vertices coincide with another at %d place%s (their rows repeat: the graph ",
+    "joins them by edges of length 0), each drawn once with its size by the number of ",
+    "vertices there; the %d edge%s inside those places cannot be seen"),
+    sum(count[count > 1]), n, at, if (at == 1L) "" else "s", inside, if (inside == 1L) "" else "s")
+  if (over) {
+    text <- sprintf(paste0(
+      "%s, and %d edge%s between two places lie%s over another between the same two places ",
+      "(%s)"), text, over, if (over == 1L) "" else "s", if (over == 1L) "s" else "",
+      if (is.null(pic$groups)) "the first layer on top" else
+        "the edges that join two groups on top, hiding edges within a group there")
+  }
+  sprintf("%s. %s, which the discrete-data tests take.", text, distinct_graph_advice(g))
+}
+
+# Where spread_places() moved places apart, what it did.  NULL otherwise.
+spread_note <- function(pic) {
+  s <- pic$spread
+  if (is.null(s)) return(NULL)
+  sprintf(paste0(
+    "%d of the %d places lie within %s of the picture's width of another in the principal ",
+    "components of these whole-number data, where their discs would hide one another: they ",
+    "are drawn moved apart, by at most %.1f%% of the width."),
+    s$moved, nrow(pic$places$xy), sprintf("%g%%", 100 * spread_share), 100 * s$most)
 }

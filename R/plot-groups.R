@@ -16,19 +16,24 @@ other_colour <- "#C8C8C8"
 missing_fill <- "#FFFFFF"
 
 # TRUE when every value is a colour name of colors(), "transparent" or a
-# "#RRGGBB"/"#RRGGBBAA" code: such a vector gives colours, not groups.
+# "#RRGGBB"/"#RRGGBBAA" code.
 all_colours <- function(v) {
   is.character(v) && !anyNA(v) &&
-    all(tolower(v) %in% c(grDevices::colors(), "transparent") |
-          grepl("^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$", v))
+    all(tolower(v) %in% c(grDevices::colors(), "transparent") | colour_codes(v))
 }
 
+# TRUE for each value that is a "#RRGGBB"/"#RRGGBBAA" code.
+colour_codes <- function(v) grepl("^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$", v)
+
 # The groups that `col` gives, as a factor without unused levels, or NULL
-# when `col` gives colours.  Groups: one value per observation, read by
-# group_factor() (a character vector of colours only excepted).
+# when `col` gives colours: one value per observation, read by
+# group_factor(), unless it is a character vector of colour codes only
+# ("#RRGGBB"): names, colour names among them ("Brown", "Blue" of eye
+# colours), are groups.
 as_groups <- function(col, n_obs, call, per = "vertex") {
   if (length(col) != n_obs || n_obs < 2L || is.null(col)) return(NULL)
-  if (!is.factor(col) && (!is.atomic(col) || all_colours(col))) return(NULL)
+  if (!is.factor(col) && !is.atomic(col)) return(NULL)
+  if (is.character(col) && !anyNA(col) && all(colour_codes(col))) return(NULL)
   if (is.double(col) && !all(is.na(col) | col == trunc(col))) {
     refuse(sprintf(paste0(
       "`col` with one number per %s gives groups, which must be whole numbers, not %s; ",
@@ -76,33 +81,46 @@ picture_groups <- function(f, g) {
 # Colours of the vertices or their groups.  Groups (one value per
 # observation, read by as_groups()) come back as `groups`: the factor, its
 # levels and colours (group_palette()), and the table of the observations of
-# each group at each vertex (group_table()).  Otherwise `col` holds one colour
-# per vertex: one colour, one per vertex, or, for a graph over distinct
-# values, one per observation (a vertex takes its first observation's).
-vertex_colours <- function(col, g, call) {
+# each group at each vertex (group_table()).  Otherwise, or with `colours =
+# TRUE`, `col` holds one colour per vertex: one colour, one per vertex, or,
+# for a graph over distinct values, one per observation (a vertex takes its
+# first observation's).
+vertex_colours <- function(col, g, call, colours = FALSE) {
   n <- attr(g, "n")
   n_obs <- observation_count(g)
+  if (!(isTRUE(colours) || isFALSE(colours))) {
+    refuse(sprintf("`colours` must be TRUE (`col` gives colours) or FALSE, not %s",
+                   describe(colours)), call = call)
+  }
   per <- function(what) if (what == n_obs && n_obs != n) "observation" else "vertex"
-  f <- as_groups(col, n_obs, call, per(n_obs))
+  f <- if (!colours) as_groups(col, n_obs, call, per(n_obs))
   if (!is.null(f)) {
     return(list(col = NULL, groups = picture_groups(f, g)))
   }
   lengths_ok <- unique(c(1L, n, n_obs))
-  colours_ok <- is.atomic(col) && !is.null(col) && !is.factor(col) && length(col) %in% lengths_ok
-  if (colours_ok && is.character(col) && !all_colours(col[!is.na(col)])) {
-    if (length(col) == n && n != n_obs) {
+  shape_ok <- is.atomic(col) && !is.null(col) && !is.factor(col) && length(col) %in% lengths_ok
+  if (shape_ok && is.character(col) && !all_colours(col[!is.na(col)])) {
+    if (!colours && length(col) == n && n != n_obs) {
       refuse(sprintf(paste0(
         "`col` gives groups one value per observation (%d), not per vertex (%d): the ",
         "vertices of a graph over distinct values may hold observations of several groups; ",
         "give the group of each observation, or colours"), n_obs, n), call = call)
     }
-    colours_ok <- FALSE
+    shape_ok <- FALSE
   }
-  if (!colours_ok) {
+  if (shape_ok && colours && !is.character(col) && !is.numeric(col)) shape_ok <- FALSE
+  if (!shape_ok) {
+    counts <- sprintf("one colour or one per vertex, %d%s", n,
+                      if (n_obs != n) sprintf(", or one per observation, %d", n_obs) else "")
+    if (colours) {
+      refuse(sprintf(paste0(
+        "`col` with colours = TRUE must give the colours of the vertices (%s: names of ",
+        "colors(), \"#RRGGBB\" codes or numbers of the palette), not %s"), counts, describe(col)),
+        call = call)
+    }
     refuse(sprintf(paste0(
-      "`col` gives the colours of the vertices (one colour or one per vertex, %d%s) or %s ",
-      "groups (one value per %s, %d), not %s; the colours of the edges are `edge.col`"),
-      n, if (n_obs != n) sprintf(", or one per observation, %d", n_obs) else "",
+      "`col` gives the colours of the vertices (%s) or %s groups (one value per %s, %d), ",
+      "not %s; the colours of the edges are `edge.col`"), counts,
       if (n_obs != n) "the observations'" else "their", per(n_obs), n_obs, describe(col)),
       call = call)
   }
@@ -143,11 +161,22 @@ edge_tiers <- function(g, d, call) {
 }
 
 # Text at the vertices: FALSE for none, TRUE for the graph's labels (or the
-# vertex numbers), or one string per vertex.
-vertex_labels <- function(labels, g, call) {
+# vertex numbers), or one string per vertex.  A graph over distinct values
+# is labelled by the names of its vertices' observations (`rows`, or their
+# numbers) where each vertex stands for one observation, otherwise by its
+# values where they are short, else by the vertex numbers.
+vertex_labels <- function(labels, g, rows, call) {
   n <- attr(g, "n")
   if (isFALSE(labels) || is.null(labels)) return(NULL)
-  if (isTRUE(labels)) return(or_else(attr(g, "labels"), as.character(seq_len(n))))
+  if (isTRUE(labels)) {
+    own <- attr(g, "labels")
+    if (!is_distinct_kmst(g)) return(or_else(own, as.character(seq_len(n))))
+    if (observation_count(g) == n) {
+      return(or_else(rows, as.character(first_observations(g))))
+    }
+    if (!is.null(own) && max(nchar(own)) <= 20L) return(own)
+    return(as.character(seq_len(n)))
+  }
   if (is.atomic(labels) && length(labels) == n) return(as.character(labels))
   refuse(sprintf(paste0(
     "`labels` must be TRUE (the graph's labels), FALSE or one label per vertex (%d), not %s"),

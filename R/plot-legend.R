@@ -1,7 +1,10 @@
 # The legend of a picture: its entries (picture_legend(), shared with
-# autoplot()) and, in base graphics, where it goes (where it hides the least
-# of the drawing, with room made beside it when it would hide some wherever
-# it stood).
+# autoplot()) and, in base graphics, where it goes: where it hides none of
+# the drawing, or, when it would hide some wherever it stood inside, or is
+# tall, outside the plot region at its right, in a margin made for it, in
+# columns where it is taller than the plot region.  The drawn points are
+# counted once into cells (ink_bins()), so that each place tried for the
+# legend costs a few look-ups.
 
 legend_positions <- c("topright", "topleft", "bottomright", "bottomleft", "top", "bottom",
                       "right", "left", "center")
@@ -17,19 +20,20 @@ check_legend <- function(legend, call) {
 
 # The legend of the picture `pic` of `g`, planned before the frame is drawn:
 # its entries (the arguments of legend(), from picture_legend()), where it
-# goes (`where`, "best" or a keyword of legend()), its text size and the
-# limits that make room for it beside the drawing (`room`, legend_room();
-# NULL when none is needed or the limits are given).  NULL for no legend.
+# goes (`where`, "best" or a keyword of legend()), its text size, and
+# `outside` (legend_outside(): the margin made for it at the right of the
+# plot region and its columns; NULL when it stands inside, and always when
+# the limits are given).  NULL for no legend.
 legend_key <- function(g, pic, legend, asp, limits_given) {
   if (is.null(legend)) return(NULL)
   leg <- picture_legend(pic, g)
   if (is.null(leg$entries)) return(NULL)
   entries <- legend_args(leg)
   cex <- 0.85
-  room <- if (identical(legend, "best") && !limits_given) {
-    legend_room(ink_points(pic), entries, cex, asp)
+  outside <- if (identical(legend, "best") && !limits_given) {
+    legend_outside(ink_points(pic), entries, leg$entries$role, cex, asp)
   }
-  list(entries = entries, where = legend, cex = cex, room = room)
+  list(entries = entries, where = legend, cex = cex, outside = outside)
 }
 
 # The legend of a picture, shared by plot() and autoplot(): its title (the
@@ -39,8 +43,9 @@ legend_key <- function(g, pic, legend, asp, limits_given) {
 # "size").  Without groups the kinds of edge by
 # layer; with groups each group with observations (its discs and its
 # within-group edges in its colour), those without a group, the kinds of
-# joining edge with the count that the edge-count statistics take; the
-# sizes of the smallest and largest place when sizes differ.
+# joining edge with the count that the edge-count statistics take; where
+# places hold several observations, the sizes drawn for the smallest and
+# largest count and one between (size_key_counts()).
 picture_legend <- function(pic, g) {
   e <- pic$edges[pic$edges$piece == 1L, , drop = FALSE]
   rows <- list()
@@ -73,18 +78,17 @@ picture_legend <- function(pic, g) {
         if (is.na(joins)) joining_width(nrow(pic$places$xy)) else e$lwd[joins])
     part <- match(edge_kinds[3], e$kind)
     if (!is.na(part)) {
-      add("part of the pairs join (core width: the share)", e$colour[part], e$lwd[part])
+      add("pairs join in part (core width: their share)", e$colour[part], e$lwd[part])
     }
     loose <- match(edge_kinds[4], e$kind)
     if (!is.na(loose)) add("edges at observations without a group", e$colour[loose], e$lwd[loose])
   }
   count <- pic$places$count
   if (max(count) > 1) {
-    ends <- c(which.min(count), which.max(count))
-    size <- pic$discs$size[!duplicated(pic$discs$place)][ends]
-    for (i in 1:2) {
-      add(sprintf("%s observation%s", format(count[ends[i]]), if (count[ends[i]] == 1) "" else "s"),
-          fill = "#7F7F7F", size = size[i], role = "size")
+    for (shown in size_key_counts(count)) {
+      add(sprintf("%s observation%s", formatC(shown, format = "d", big.mark = ","),
+                  if (shown == 1) "" else "s"),
+          fill = "#7F7F7F", size = pic$size_of(shown), role = "size")
     }
   }
   list(title = if (!is.null(groups)) groups$title,
@@ -116,6 +120,17 @@ layer_text <- function(g, kind) {
   if (k == 2L) "second layer" else sprintf("layers 2 to %d", k)
 }
 
+# The counts that the size key shows: the smallest and the largest count of
+# the places, and, where they are far apart, a round count between them.
+size_key_counts <- function(count) {
+  lo <- min(count)
+  hi <- max(count)
+  between <- pretty(c(lo, hi), 4)
+  between <- between[between > lo & between < hi & between == round(between)]
+  if (hi - lo < 4 || !length(between)) return(c(lo, hi))
+  c(lo, between[which.min(abs(between - (lo + hi) / 2))], hi)
+}
+
 # The points that the legend should not hide: the places, and three points
 # along each piece of every edge.
 ink_points <- function(pic) {
@@ -124,44 +139,82 @@ ink_points <- function(pic) {
   rbind(pic$places$xy, along(0.25), along(0.5), along(0.75))
 }
 
-# The number of vertices under a legend box whose top left corner is at
-# (left, top).
+# The number of points of `xy` under a legend box whose top left corner is
+# at (left, top).
 vertices_under <- function(xy, left, top, w, h) {
   sum(xy[, 1] >= left & xy[, 1] <= left + w & xy[, 2] <= top & xy[, 2] >= top - h)
 }
 
-# The top left corner, on a grid over the plot region `usr`, of the w-by-h
-# box that covers the fewest vertices, with that number.
-grid_place <- function(xy, usr, w, h) {
-  dx <- (usr[2] - usr[1] - w) / 100
-  dy <- (usr[4] - usr[3] - h) / 100
-  at <- expand.grid(left = seq(usr[1] + dx, usr[2] - w - dx, length.out = 21),
-                    top = seq(usr[4] - dy, usr[3] + h + dy, length.out = 21))
-  under <- mapply(vertices_under, at$left, at$top, MoreArgs = list(xy = xy, w = w, h = h))
-  i <- which.min(under)
-  list(left = at$left[i], top = at$top[i], under = under[i])
+# The points `xy` counted into `cells` by `cells` cells over the plot region
+# `usr`, as the sums of the counts below and left of each cell corner, so
+# that box_ink() reads the count of any block of cells at once.
+ink_bins <- function(xy, usr, cells = 64L) {
+  fx <- (xy[, 1] - usr[1]) / (usr[2] - usr[1])
+  fy <- (xy[, 2] - usr[3]) / (usr[4] - usr[3])
+  inside <- fx >= 0 & fx <= 1 & fy >= 0 & fy <= 1
+  ix <- pmin(floor(fx[inside] * cells), cells - 1L) + 1L
+  iy <- pmin(floor(fy[inside] * cells), cells - 1L) + 1L
+  counts <- matrix(tabulate((iy - 1L) * cells + ix, cells * cells), cells)
+  sums <- matrix(0, cells + 1L, cells + 1L)
+  sums[-1, -1] <- t(apply(apply(counts, 2, cumsum), 1, cumsum))
+  list(sums = sums, usr = usr, cells = cells)
 }
 
-# Where the legend goes: the keyword, among the eight at the sides and
-# corners, whose box covers the fewest vertices (the first in that order
-# among equals), or, when each of them covers some, the place on a grid over
-# the plot region whose box covers fewer.  The value is the first argument(s)
-# of legend().
+# The points under each w-by-h box whose top left corner is at (left, top),
+# from ink_bins(): every point of a cell that a box touches counts, so a box
+# that counts none covers none.
+box_ink <- function(bins, left, top, w, h) {
+  usr <- bins$usr
+  cells <- bins$cells
+  cell <- function(v, lo, hi) pmin(pmax(floor((v - lo) / (hi - lo) * cells), 0), cells - 1) + 1
+  x0 <- cell(left, usr[1], usr[2])
+  x1 <- cell(left + w, usr[1], usr[2])
+  y0 <- cell(top - h, usr[3], usr[4])
+  y1 <- cell(top, usr[3], usr[4])
+  s <- bins$sums
+  s[cbind(x1 + 1, y1 + 1)] - s[cbind(x0, y1 + 1)] - s[cbind(x1 + 1, y0)] + s[cbind(x0, y0)]
+}
+
+# The top left corners of w-by-h boxes on a 21-by-21 grid over the plot
+# region `usr`.
+grid_corners <- function(usr, w, h) {
+  dx <- (usr[2] - usr[1] - w) / 100
+  dy <- (usr[4] - usr[3] - h) / 100
+  expand.grid(left = seq(usr[1] + dx, usr[2] - w - dx, length.out = 21),
+              top = seq(usr[4] - dy, usr[3] + h + dy, length.out = 21))
+}
+
+# Where the legend goes inside the plot: the keyword, among the eight at the
+# sides and corners, whose box covers the fewest of the points `xy` (the
+# first in that order among equals), or, when each of them covers some, the
+# place on a grid over the plot region whose box covers fewer.  The points
+# are binned once; the counts that decide are exact.  The value is the first
+# argument(s) of legend().
 least_covering <- function(xy, args) {
   boxes <- lapply(legend_positions[1:8], function(pos) {
     do.call(graphics::legend, c(list(pos), args, plot = FALSE))$rect
   })
-  covered <- vapply(boxes, function(r) vertices_under(xy, r$left, r$top, r$w, r$h), 0)
-  best <- list(legend_positions[which.min(covered)])
   usr <- graphics::par("usr")
   w <- boxes[[1]]$w
   h <- boxes[[1]]$h
+  left <- vapply(boxes, function(r) r$left, 0)
+  top <- vapply(boxes, function(r) r$top, 0)
+  bins <- ink_bins(xy, usr)
+  binned <- box_ink(bins, left, top, w, h)
+  if (any(binned == 0)) return(list(legend_positions[which(binned == 0)[1]]))
+  covered <- vapply(seq_along(boxes), function(i) vertices_under(xy, left[i], top[i], w, h), 0)
+  best <- list(legend_positions[which.min(covered)])
   if (min(covered) == 0 || graphics::par("xlog") || graphics::par("ylog") ||
       w >= usr[2] - usr[1] || h >= usr[4] - usr[3]) {
     return(best)
   }
-  on_grid <- grid_place(xy, usr, w, h)
-  if (on_grid$under < min(covered)) best <- list(on_grid$left, on_grid$top)
+  at <- grid_corners(usr, w, h)
+  tried <- utils::head(order(box_ink(bins, at$left, at$top, w, h)), 12L)
+  under <- vapply(tried, function(i) vertices_under(xy, at$left[i], at$top[i], w, h), 0)
+  if (min(under) < min(covered)) {
+    i <- tried[which.min(under)]
+    best <- list(at$left[i], at$top[i])
+  }
   best
 }
 
@@ -178,45 +231,123 @@ expected_usr <- function(xlim, ylim, pin, asp) {
   c(xr, yr)
 }
 
-# Room for the legend outside the vertices: when the legend's box, sized
-# before drawing from the text in inches, would cover vertices wherever it
-# stands, the limits that add a band at the right or at the top as large as
-# the box (whichever shrinks the drawing less).  NULL when no room is
-# needed.  A guess made before the frame is drawn: the legend is then placed
-# exactly by least_covering().
-legend_room <- function(xy, entries, cex, asp) {
+# TRUE where legend() sizes each column by its own text (text.width = NA,
+# R 4.1.0 and later); before, every column is as wide as the widest text.
+columnwise_legend <- function() getRversion() >= "4.1.0"
+
+# The entries of a legend in the order `order` (NA for a blank entry).
+padded_legend <- function(args, order) {
+  blank <- list(legend = "", col = NA, lwd = NA, lty = 0, pch = NA, pt.bg = NA, pt.cex = 1)
+  for (a in names(blank)) {
+    v <- args[[a]][order]
+    v[is.na(order)] <- blank[[a]]
+    args[[a]] <- v
+  }
+  args
+}
+
+# The order of the entries of roles `roles` for a legend across: a column or
+# more for each role (the groups, the kinds of edge, the sizes), each padded
+# with blanks to the rows of the longest (at most four rows of groups), so
+# that no column mixes roles.  `order` (NA for a blank) and `ncol`.
+role_columns <- function(roles) {
+  blocks <- split(seq_along(roles), factor(roles, unique(roles)))
+  counts <- lengths(blocks)
+  rows <- max(c(counts[names(counts) != "group"], min(4L, counts[names(counts) == "group"])))
+  order <- unlist(lapply(blocks, function(b) c(b, rep(NA, ceiling(length(b) / rows) * rows - length(b)))),
+                  use.names = FALSE)
+  list(order = order, ncol = length(order) %/% rows)
+}
+
+# The layouts of a legend below the plot, for entries of roles `roles`: a
+# column or more per role (role_columns()); the kinds of edge in a column of
+# their own beside the other entries; and, filled column by column, one to
+# as many columns as entries.  Each with its `order` (NULL for the entries'
+# own) and `ncol`.
+bottom_layouts <- function(roles) {
+  m <- length(roles)
+  edges <- which(roles == "edges")
+  others <- which(roles != "edges")
+  rows <- max(length(edges), length(others))
+  pad <- function(v) c(v, rep(NA_integer_, rows - length(v)))
+  beside <- if (length(edges) && length(others)) {
+    list(list(order = c(pad(others), pad(edges)), ncol = 2L))
+  }
+  c(list(role_columns(roles)), beside, lapply(seq_len(m), function(k) list(order = NULL, ncol = k)))
+}
+
+# The size in inches of the legend box of `entries` at text size `cex` in
+# `ncol` columns (filled column by column, as legend() fills them), sized
+# before drawing from the text as legend() sizes it, with a little to spare.
+legend_inches <- function(entries, cex, ncol = 1L) {
+  char <- graphics::par("cin")
+  m <- length(entries$legend)
+  rows <- ceiling(m / ncol)
+  text <- graphics::strwidth(entries$legend, units = "inches", cex = cex)
+  if (!columnwise_legend()) text[] <- max(text)
+  column <- vapply(split(text, ceiling(seq_len(m) / rows)), max, 0) + 4 * cex * char[1] +
+    if (ncol > 1L) graphics::strwidth("mm", units = "inches", cex = cex) else 0
+  title <- if (is.null(entries$title)) 0 else {
+    graphics::strwidth(entries$title, units = "inches", cex = cex)
+  }
+  list(w = 1.05 * max(sum(column) + cex * char[1], title + 2 * cex * char[1]),
+       h = 1.05 * (rows + 1 + !is.null(entries$title)) * cex * char[2])
+}
+
+# Whether the legend goes outside the plot region: when it is tall (more
+# than half the plot region high, or 70% of it wide), or when, sized before drawing,
+# its box would cover some of the points `xy` wherever it stood inside.
+# Then where: `side`, "right" (beside the plot region, in columns where it
+# is taller than the region) or "bottom" (below the axis, in the lowest of
+# bottom_layouts() that fits across), whichever leaves the larger drawing; `inches`, the margin that it takes
+# there; `ncol`, its columns; `order`, the order of its entries with blanks
+# (padded_legend(); NULL for their own order); `cex`, its text size where
+# smaller than `cex`.  NULL when it stands inside, or
+# when neither margin can take it (more than half the device).
+legend_outside <- function(xy, entries, roles, cex, asp) {
   pin <- graphics::par("pin")
-  line <- cex * graphics::par("cin")[2]
-  w_in <- 1.05 * (max(graphics::strwidth(entries$legend, units = "inches", cex = cex)) +
-                    5 * cex * graphics::par("cin")[1])
-  h_in <- 1.05 * (length(entries$legend) + 1 + !is.null(entries$title)) * line
-  if (w_in >= pin[1] || h_in >= pin[2]) return(NULL)
+  din <- graphics::par("din")
+  asp <- if (is.null(asp)) NA_real_ else asp[1]
   xlim <- range(xy[, 1])
   ylim <- range(xy[, 2])
-  if (diff(xlim) == 0 || diff(ylim) == 0) return(NULL)
-  asp <- if (is.null(asp)) NA_real_ else asp[1]
-  fits <- function(xlim, ylim) {
+  box <- legend_inches(entries, cex)
+  if (box$h <= 0.5 * pin[2] && box$w <= 0.7 * pin[1]) {
+    if (diff(xlim) == 0 || diff(ylim) == 0) return(NULL)
     usr <- expected_usr(xlim, ylim, pin, asp)
-    w <- w_in / pin[1] * diff(usr[1:2])
-    h <- h_in / pin[2] * diff(usr[3:4])
-    list(under = grid_place(xy, usr, w, h)$under, w = w, h = h, usr = usr)
+    w <- box$w / pin[1] * diff(usr[1:2])
+    h <- box$h / pin[2] * diff(usr[3:4])
+    at <- rbind(grid_corners(usr, w, h),
+                data.frame(left = c(usr[1], usr[2] - w), top = c(usr[4], usr[3] + h)))
+    if (any(box_ink(ink_bins(xy, usr), at$left, at$top, w, h) == 0)) return(NULL)
   }
-  now <- fits(xlim, ylim)
-  if (now$under == 0) return(NULL)
-  wider <- list(xlim = c(xlim[1], xlim[2] + now$w * 1.05), ylim = ylim)
-  taller <- list(xlim = xlim, ylim = c(ylim[1], ylim[2] + now$h * 1.05))
-  for (step in 1:3) {
-    fw <- fits(wider$xlim, wider$ylim)
-    ft <- fits(taller$xlim, taller$ylim)
-    if (fw$under == 0 || ft$under == 0) break
-    wider$xlim[2] <- wider$xlim[2] + fw$w * 0.5
-    taller$ylim[2] <- taller$ylim[2] + ft$h * 0.5
+  m <- length(entries$legend)
+  right_cols <- max(1L, ceiling(box$h / (0.95 * pin[2])))
+  right <- list(side = "right", ncol = right_cols,
+                inches = legend_inches(entries, cex, right_cols)$w + 0.1)
+  # Below: the layout across that fits the device's width and is the
+  # lowest, in text a tenth smaller if need be.
+  bottom <- NULL
+  for (size in c(cex, 0.9 * cex)) for (layout in bottom_layouts(roles)) {
+    laid <- if (is.null(layout$order)) entries else padded_legend(entries, layout$order)
+    fit <- legend_inches(laid, size, layout$ncol)
+    if (fit$w <= 0.98 * din[1] && (is.null(bottom) || fit$h + 0.05 < bottom$inches)) {
+      bottom <- list(side = "bottom", ncol = layout$ncol, order = layout$order, cex = size,
+                     inches = fit$h + 0.05)
+    }
   }
-  # The share of the plot region that the vertices' range keeps: the larger,
-  # the larger the drawing.
-  share <- function(f) diff(xlim) / diff(f$usr[1:2]) * diff(ylim) / diff(f$usr[3:4])
-  choices <- list(list(lim = wider, fit = fw), list(lim = taller, fit = ft))
-  choices <- choices[vapply(choices, function(ch) ch$fit$under == 0, NA)]
-  if (!length(choices)) return(NULL)
-  choices[[which.max(vapply(choices, function(ch) share(ch$fit), 0))]]$lim
+  # The size of the drawing each leaves: the vertices' ranges at aspect
+  # `asp` in the plot region that remains, or that region's area.
+  drawing <- function(choice) {
+    if (is.null(choice) || choice$inches > 0.5 * din[if (choice$side == "right") 1 else 2]) {
+      return(-Inf)
+    }
+    left <- pin - if (choice$side == "right") c(choice$inches, 0) else c(0, choice$inches)
+    if (any(left <= 0)) return(-Inf)
+    if (is.na(asp) || diff(xlim) == 0 || diff(ylim) == 0) return(prod(left))
+    scale <- min(left[1] / diff(xlim), left[2] / (diff(ylim) * asp))
+    scale^2 * diff(xlim) * diff(ylim) * asp
+  }
+  size <- c(drawing(right), drawing(bottom))
+  if (all(size == -Inf)) return(NULL)
+  list(right, bottom)[[which.max(size)]]
 }

@@ -4,12 +4,13 @@
 # (what edge-count statistics count) and each vertex by the groups of its
 # observations.  Both read their arguments into a picture, the drawing as
 # data (kmst_picture(), plot-data.R), which autoplot() draws too; plot()
-# draws the frame and the vertices and hands the edges to lines(), which
-# draws them the same way over any plot, so that the two cannot drift apart.
+# draws the frame, the picture's edges and vertices and the legend, and
+# lines() the edges of the same picture over any plot, so that the two
+# cannot drift apart.
 
 plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NULL, pch = 19,
                       cex = NULL, labels = FALSE, legend = TRUE, main, xlab = NULL, ylab = NULL,
-                      asp = NULL, vertex.col = NULL, ...) {
+                      asp = NULL, vertex.col = NULL, colours = FALSE, ...) {
   call <- user_call()
   validate_picture_graph(x, "x", call)
   if (missing(y)) {
@@ -20,16 +21,17 @@ plot.kmst <- function(x, y, d = NULL, col = "grey25", edge.col = NULL, lwd = NUL
   }
   groups_given <- if (!is.null(vertex.col)) substitute(vertex.col) else substitute(col)
   pic <- kmst_picture(x, y, d, if (!is.null(vertex.col)) vertex.col else col, edge.col, lwd,
-                      cex, labels, call, group_title = groups_title(groups_given))
+                      cex, labels, call, group_title = groups_title(groups_given),
+                      colours = colours)
   legend <- check_legend(legend, call)
-  coinciding_message(x, pic$places)
+  picture_notes(x, pic, call)
   # An explicit main = NULL draws no title, as in base graphics.
   if (missing(main)) main <- kmst_title(x)
   asp <- or_else(asp, pic$asp)
   key <- legend_key(x, pic, legend, asp,
                     any(c("xlim", "ylim") %in% names(match.call(expand.dots = FALSE)$...)))
-  draw_kmst(x, pic, if (is.null(pic$groups)) d, edge.col, lwd, pch, main,
-            or_else(xlab, pic$xlab), or_else(ylab, pic$ylab), asp, key$room, ...)
+  draw_kmst(pic, pch, main, or_else(xlab, pic$xlab), or_else(ylab, pic$ylab), asp,
+            key$outside, ...)
   if (!is.null(key)) draw_legend(key, pic)
   invisible(pic$xy)
 }
@@ -38,10 +40,10 @@ lines.kmst <- function(x, y, d = NULL, col = NULL, lwd = NULL, groups = NULL, ..
   call <- user_call()
   validate_picture_graph(x, "x", call)
   if (missing(y)) refuse_no_positions("lines", call)
-  lay <- kmst_layout(x, y, call)
+  pos <- picture_positions(x, y, call)
   f <- line_groups(groups, x, call)
-  edges <- edge_frame(x, lay, d, if (!is.null(f)) picture_groups(f, x), col, lwd,
-                      nrow(picture_places(x, lay$xy)$xy), call)
+  edges <- edge_frame(x, pos$lay, d, if (!is.null(f)) picture_groups(f, x), col, lwd,
+                      nrow(pos$places$xy), call)
   no_plot <- function() {
     refuse(paste0(
       "lines() adds the edges of `x` to an open plot, but no plot is open: draw one first, ",
@@ -52,7 +54,7 @@ lines.kmst <- function(x, y, d = NULL, col = NULL, lwd = NULL, groups = NULL, ..
     if (grepl("plot.new has not been called yet", conditionMessage(e), fixed = TRUE)) no_plot()
     stop(e)
   })
-  invisible(lay$xy)
+  invisible(pos$lay$xy)
 }
 
 # The legend's title for the groups that `col` gives, from the expression

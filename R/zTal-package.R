@@ -25,4 +25,4 @@
 
 # Columns of the pictures' data frames named in ggplot2's aes() calls.
 utils::globalVariables(c("x", "y", "xend", "yend", "colour", "linewidth", "core_colour",
-                         "core_width", "fill", "point_size", "rim", "label"))
+                         "core_width", "fill", "point_size", "rim", "label", "vjust", "hjust"))

@@ -14,17 +14,19 @@ installed (it is not loaded by \pkg{zTal}).
 }
 \usage{
 \method{autoplot}{kmst}(object, y, col = NULL, d = NULL, edge.col = NULL,
-         lwd = NULL, cex = NULL, labels = FALSE, legend = TRUE, ...)
+         lwd = NULL, cex = NULL, labels = FALSE, legend = TRUE,
+         colours = FALSE, ...)
 \method{fortify}{kmst}(model, data, col = NULL, d = NULL, part = "edges",
-        ...)
+        colours = FALSE, ...)
 }
 \arguments{
 \item{object, model}{a \code{"kmst"} graph.}
 \item{y, data}{the positions of the vertices, as \code{y} in
 \code{\link[=plot.kmst]{plot()}}.}
-\item{col, d, edge.col, lwd, cex, labels}{as in \code{plot()}:
+\item{col, d, edge.col, lwd, cex, labels, colours}{as in \code{plot()}:
 \code{col} gives the colours of the vertices or the groups of the
-observations (\code{NULL}: one grey).}
+observations (\code{NULL}: one grey; character values are groups unless
+\code{colours = TRUE}).}
 \item{legend}{\code{FALSE} for no legend; \code{TRUE} (or a keyword, as in
 \code{plot()}) for the guides of \pkg{ggplot2}.}
 \item{part}{which data frame \code{fortify()} returns: \code{"edges"},
@@ -57,7 +59,16 @@ observations of its ring), \code{size} (as \code{cex}) and \code{fill}.}
 Widths and sizes are in the units of base graphics; \code{autoplot()}
 converts them to \pkg{ggplot2}'s and maps colours, fills, widths and sizes
 with identity scales, their guides labelled as \code{plot()}'s legend
-(with the number of edges that join two groups).
+(with the number of edges that join two groups): the groups (in columns of
+at most six), the kinds of edge, and, where places hold several
+observations, the size key (\dQuote{observations}: the sizes drawn for the
+counts it names, as in \code{plot()}). The guides stand beside the panel,
+low enough not to reach over the title, which spans the whole plot.
+Labels stand above their discs, clear of them, below them for the
+vertices in the top eighth of the drawing (so that none runs under a
+facet's strip), and towards the inside near the sides. Like \code{plot()},
+\code{autoplot()} says where vertices coincide or places were moved apart
+(a message of class \code{"zTal_coinciding_message"}).
 }
 \value{\code{autoplot()}: a \code{"ggplot"} object. \code{fortify()}: a data
 frame.}
@@ -67,7 +78,7 @@ if (requireNamespace("ggplot2", quietly = TRUE)) {
   x <- scale(as.matrix(iris[, 1:4]))
   g <- kmst(x, 3, layers = TRUE, ties = "fixed")
   p <- ggplot2::autoplot(g, x, col = iris$Species)
-  p + ggplot2::facet_wrap(~layer) + ggplot2::theme_minimal()
+  print(p + ggplot2::facet_wrap(~layer) + ggplot2::theme_minimal())
   head(ggplot2::fortify(g, x, col = iris$Species))
   head(ggplot2::fortify(g, x, col = iris$Species, part = "vertices"))
 }

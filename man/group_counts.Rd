@@ -40,7 +40,11 @@ Its row sums are \code{attr(g, "counts")}.
 The discrete-data tests average (or take the union) over all the ways of
 joining the repeated observations, so they need the counts of each distinct
 value, not a graph over the observations. \code{gTests::g.tests_discrete()}
-takes \code{as.matrix(g)} and the two columns of \code{group_counts()};
+compares two samples: it takes \code{as.matrix(g)} and the two columns of
+\code{group_counts()} (with more groups it fails inside gTests,
+\dQuote{non-conformable arrays}; for more samples,
+\code{gTestsMulti::gtestsmulti()} takes a graph over the observations,
+such as \code{kmst(x, k, ties = "random")});
 \code{gSeg::gseg1_discrete()} takes \code{as.matrix(g)} and
 \code{attr(g, "vertex")} as \code{id}, the observations in their order
 (time order for a scan). The vertices are numbered in the order of the

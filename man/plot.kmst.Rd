@@ -8,15 +8,16 @@ the first layer (the minimum spanning tree) set apart from the later layers,
 or, when the observations are in groups, each vertex by the groups of its
 observations and each edge by the share of its observation pairs that join
 two groups: those are the edges that edge-count statistics count, and the
-legend gives their number. \code{plot()} starts a new plot, draws the vertices and hands the
-edges to \code{lines()}; \code{lines()} adds the edges to an open one, drawn
-as \code{plot()} draws them. \code{\link[=autoplot.kmst]{autoplot()}} draws the same
+legend gives their number. \code{plot()} starts a new plot and draws the
+edges, the vertices and the legend; \code{lines()} adds the same edges to
+an open one, drawn as \code{plot()} draws them. \code{\link[=autoplot.kmst]{autoplot()}} draws the same
 picture with \pkg{ggplot2}.
 }
 \usage{
 \method{plot}{kmst}(x, y, d = NULL, col = "grey25", edge.col = NULL,
      lwd = NULL, pch = 19, cex = NULL, labels = FALSE, legend = TRUE,
-     main, xlab = NULL, ylab = NULL, asp = NULL, vertex.col = NULL, ...)
+     main, xlab = NULL, ylab = NULL, asp = NULL, vertex.col = NULL,
+     colours = FALSE, ...)
 \method{lines}{kmst}(x, y, d = NULL, col = NULL, lwd = NULL,
       groups = NULL, ...)
 }
@@ -26,7 +27,8 @@ picture with \pkg{ggplot2}.
 \item{y}{the positions of the vertices, one row per vertex: the observations
 that the distances came from (a numeric matrix or data frame; with more than
 two columns their first two principal components are drawn, from
-\code{stats::prcomp(y)}), a two-column layout (used as it is), the
+\code{stats::prcomp(y)}; for a graph over distinct values those of the
+observations, see Details), a two-column layout (used as it is), the
 \code{"dist"} object (drawn by classical scaling, \code{stats::cmdscale()},
 which takes time of order \eqn{n^3}{n^3}: for more than a few thousand
 vertices pass the observations), or an ordination with site scores, such
@@ -42,18 +44,23 @@ that does not vary) are drawn as arcs: see Details.}
 the graph does not record its layers (see Details) and \code{col} gives no
 groups.}
 \item{col}{in \code{plot()}, the colours of the vertices or their groups:
-one colour; one colour per vertex, a character vector of colour names of
-\code{\link[grDevices]{colors}()}, \code{"transparent"} or
-\code{"#RRGGBB"}/\code{"#RRGGBBAA"} codes, used as they are; or groups, one
+one colour; one colour per vertex as \code{"#RRGGBB"}/\code{"#RRGGBBAA"}
+codes (such as \code{rainbow(n)} gives), used as they are; or groups, one
 value per observation (per vertex for a graph over the observations): a
 factor, or a character, logical or whole-number vector, taken as
-\code{factor()} takes it (see Groups). For a graph over distinct values,
+\code{factor()} takes it (see Groups). Character values are groups even
+when they are colour names (the eye colours \code{"Brown"} and
+\code{"Blue"}, \code{"red"} and \code{"white"} wines): to draw the
+vertices in colours given by name (or by palette number), one per vertex,
+say so with \code{colours = TRUE}. For a graph over distinct values,
 colours may be given per vertex or per observation, groups only per
-observation: a vector of one non-colour value per vertex is refused. A character vector whose
-values are all colour names is taken as colours: to have such values taken
-as groups, pass \code{factor(col)}. In \code{lines()}, which draws edges
-only, the colours of the two kinds of edge, as \code{edge.col} in
-\code{plot()}.}
+observation: a vector of one non-colour value per vertex is refused. In
+\code{lines()}, which draws edges only, the colours of the two kinds of
+edge, as \code{edge.col} in \code{plot()}.}
+\item{colours}{\code{TRUE} when \code{col} gives colours (names of
+\code{\link[grDevices]{colors}()}, \code{"transparent"}, codes or numbers
+of the palette), never groups; \code{FALSE} (the default) reads groups as
+\code{col} says.}
 \item{edge.col, lwd}{colours and widths of the two kinds of edge: the first
 layer's and the later layers' edges (by default blue and orange, 1.6 and
 0.8), or, when \code{col} gives groups, the edges that join two groups and
@@ -70,27 +77,45 @@ default) sets the first layer apart.}
 \item{pch, cex}{symbol and size of the vertices (\code{pch} when
 \code{col} gives no groups; with groups each vertex is a set of nested
 discs). By default the size shrinks as the number of vertices grows, from
-1.4 down to no less than 0.75; where a place holds several observations (a
-graph over distinct values, or coinciding vertices) its area grows with
-their number (\code{cex} is then the size of a place of one observation; the
-largest is at most 3.2 and none less than 0.8).}
-\item{labels}{text written above the vertices: \code{FALSE} (none),
+1.4 to 0.75 at a few hundred vertices, and slowly on to 0.4 at tens of
+thousands, where larger discs make one blot (their white rims thin out
+too); where a place holds several observations (a graph over distinct
+values, or coinciding vertices) its area grows with their number: in
+proportion to it while the largest place is at most 3.2 (\code{cex} is then
+the size of a place of one observation), otherwise the largest 3.2, the
+smallest 0.8 (or the size of one place, if smaller) and the area growing in
+proportion to the count between them, so that every count has a size of
+its own, which the size key shows.}
+\item{labels}{text written at the vertices: \code{FALSE} (none),
 \code{TRUE} (the graph's labels, or the vertex numbers when it has none) or
-a character vector with one label per vertex.}
-\item{legend}{\code{TRUE} for a legend placed to hide as little of the
-drawing as it can (its vertices and points along its edges): at the corner
-or side of the plot where its box covers the fewest,
-and, when each of those would cover some, in room made for it beside the
-vertices (the limits of the plot widen to the right or at the top,
-whichever shrinks the drawing less). When \code{xlim} or \code{ylim} is
-given, no room is made: the legend then stands where it covers the fewest
+a character vector with one label per vertex. For a graph over distinct
+values, \code{TRUE} writes the names of the observations (the row names of
+\code{y}, or their numbers) when no row repeats, otherwise the graph's
+labels, its values, when they are short (at most 20 characters), else the
+vertex numbers. Each label stands above its vertex, clear of its disc, or
+below it where the plot region ends above, moved inwards where it would
+run past a side, on a white ground that the edges do not cross.}
+\item{legend}{\code{TRUE} for a legend placed to hide none of the drawing
+(its vertices and points along its edges): inside the plot region, at a
+corner or side where its box covers none of them; when it would cover some
+wherever it stood inside, or when it is tall (more than half the plot
+region high, or 70\% of it wide), outside the plot region, at its right
+(in columns where it is taller than the region) or below the axis (in as
+many columns as fit across), whichever leaves the larger drawing. The axes
+keep the data's limits; the margin on that side is widened for this plot
+only (\code{lines()}, \code{points()} and \code{text()} still add to it
+where it is drawn) and set back as it was when the next plot starts. When
+\code{xlim} or \code{ylim} is given, or no margin can take the legend
+(more than half the device), it stands where it covers the fewest
 vertices, at a corner or side or on a grid over the plot. Or a keyword of
 \code{\link[graphics]{legend}} (\code{"bottomleft"}, \code{"topright"},
 ...) to place it there; or \code{FALSE} for none. It names the kinds of edge
 (with the number of edges that join two groups), the groups, with the name
 of the groups as its title (the variable given as \code{col}, or
-"groups"), and, where places hold several observations, the sizes of the
-smallest and largest. Its background is white, nearly opaque, with a box.}
+"groups"), and, where places hold several observations, a size key: the
+sizes drawn for the smallest and the largest count and, where they are far
+apart, a round count between them. Its background is white, nearly
+opaque, with a box.}
 \item{main}{the title; by default what the graph is (a minimum spanning
 tree for \code{k = 1}, a k-MST graph, or a spanning tree that is a later
 layer) with \code{n} and the number of edges. \code{main = NULL} draws no title, as in base graphics.}
@@ -170,6 +195,15 @@ vertex grows with its count, and the legend shows the smallest and largest.
 Groups are given per observation (see Groups). Colours are given per
 observation (a vertex takes its first observation's colour), or per vertex
 when there are fewer vertices than observations.
+
+Such a graph is laid out as its observations would be: with more than two
+columns, by the principal components of the observations (of the distinct
+rows weighted by their counts, the same whether \code{y} holds one row per
+observation or per vertex), and from distances by the classical scaling of
+the observations (the distinct rows' distances, weighted by their counts),
+so that the vertices of data whose distinct rows fill a grid (answers on a
+scale) do not fall on one another, as the components of the distinct rows
+alone make them.
 }
 
 \subsection{Where edges would hide each other}{
@@ -185,16 +219,39 @@ bow to the left of its direction, as deep as a tenth of its length, so that
 it does not hide the edges between the vertices it passes. This is looked
 for when the edges times the vertices are at most 3e6.
 
-Vertices of a graph over the observations whose positions coincide
-(repeated rows) are drawn once, as one place whose area grows with their
-number, and \code{plot()} says once, with a message of class
-\code{"zTal_coinciding_message"}, how many coincide: the edges between
-them have length 0 and cannot be seen, and the graph over the distinct
-values (\code{kmst(x, k, distinct = TRUE)}) is what the discrete-data tests
-take.
+Vertices of a graph over the observations that the graph joins by edges of
+length 0 (repeated rows: a minimum spanning tree joins them so) are drawn
+once, as one place whose area grows with their number, wherever a layout
+puts them (classical scaling and vegan's ordinations put repeated rows a
+rounding error apart, not on one spot); positions alone never make one
+place of two vertices. \code{plot()} and \code{autoplot()} say once, with
+a message of class \code{"zTal_coinciding_message"}, how many coincide:
+the edges between them have length 0 and cannot be seen, and edges that
+join the same two places lie on one another (the edges that join two
+groups on top, so that edges within a group there cannot be seen). The
+message names the graph over the distinct rows that the discrete-data
+tests take, as the graph's distance (its \code{method}) allows:
+\code{kmst(x, k, distinct = TRUE)} for Euclidean distances,
+\code{mst_edges(d, k, distinct = TRUE)} on the dissimilarity itself
+otherwise.
+
+Where the layout is the principal components of whole numbers (answers on
+a scale, counts), distinct places can still fall nearly on one another:
+those within 0.5\% of the larger of the layout's two ranges are moved
+apart (a few rounds that push each such pair to about the width of a
+disc), the same message says how many and by how much at most, and
+\code{plot()} returns the positions drawn. Positions given as a two-column
+layout, an ordination or one column are never moved. \code{lines()} draws
+over the same positions as \code{plot()} for the same \code{y}.
+
+With groups, the places are drawn in a fixed mixed order (not that of the
+rows, which often come sample by sample), and the edges within groups
+likewise, so that no group's discs or edges lie on top of another's over
+the whole picture.
 }
 }
-\value{The two-column matrix of vertex positions drawn, invisibly.}
+\value{The two-column matrix of vertex positions drawn (the position of
+each vertex's place), invisibly.}
 \seealso{\code{\link{autoplot.kmst}} for the same picture in \pkg{ggplot2},
 \code{\link{group_counts}}, \code{\link{mst_edges}}, \code{\link{kmst-class}}}
 \examples{

@@ -78,7 +78,7 @@ that the vertex numbers settled which neighbours were taken (see
 \code{kmst(x, k, build = "neighbours")}: the layers needed fallback scans of
 more distances than half the neighbour pass (see \code{\link{mst_edges}}).}
 \item{\code{"zTal_coinciding_message"}}{from \code{plot()} and
-\code{autoplot()}: vertices coincide in the picture (see
+\code{autoplot()}: vertices coincide in the picture, or places are moved apart in it (see
 \code{\link{plot.kmst}}).}
 \item{\code{"zTal_isolated_message"}}{from \code{edge_count_test()} and
 \code{rank_test()}: vertices lie on no edge, so that the statistics rest on

@@ -9,6 +9,13 @@ local asset must succeed (a failed load or an HTTP error is a missing
 asset).  Requests that leave the machine are refused by the browser's host
 rules and not counted: the site is checked as the offline copy it is.
 
+Once a page has loaded, the browser also checks what it shows: a page with
+headings in its main part has them in its contents list ("On this page",
+written out by tools/site.R so that it is there offline), and every figure
+has loaded and is shown at the size it was drawn at (its width attribute,
+in a window 1280 pixels wide): a figure scaled by the page would be drawn
+for one size and shown at another.
+
 Chromium is driven through its DevTools protocol on a pipe
 (--remote-debugging-pipe: JSON messages ending in NUL on fds 3 and 4), so
 nothing beyond the Python standard library is needed.  Ends with one line
@@ -121,9 +128,12 @@ class Browser:
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         self.session = self.call("Target.attachToTarget",
                                  {"targetId": target, "flatten": True})["sessionId"]
-        for domain in ("Page", "Network"):
+        for domain in ("Page", "Network", "Runtime"):
             self.call(domain + ".enable", session=True)
         self.call("Network.setCacheDisabled", {"cacheDisabled": True}, session=True)
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False},
+                  session=True)
 
     def send(self, method, params=None, session=False):
         self.next_id += 1
@@ -198,6 +208,31 @@ class Browser:
         failed.append("the page did not finish loading in %.0f s" % PAGE_TIMEOUT)
         return failed
 
+    def shown(self):
+        """What the loaded page shows: its problems with the contents list
+        and its figures."""
+        script = """JSON.stringify({
+          heads: document.querySelectorAll('main h2[id], main h3[id]').length,
+          toc: document.querySelector('#toc') ?
+            document.querySelectorAll('#toc a[href^="#"]').length : -1,
+          images: Array.from(document.querySelectorAll('main img'))
+            .filter(i => i.getAttribute('src'))
+            .map(i => [i.getAttribute('src'), i.naturalWidth, i.clientWidth,
+                       i.getAttribute('width')])
+        })"""
+        got = self.call("Runtime.evaluate", {"expression": script, "returnByValue": True},
+                        session=True)
+        page = json.loads(got["result"]["value"])
+        problems = []
+        if page["toc"] == 0 and page["heads"] > 0:
+            problems.append("the contents list is empty (%d headings)" % page["heads"])
+        for src, natural, width, attr in page["images"]:
+            if not natural:
+                problems.append(f"figure not shown: {src}")
+            elif attr and width != int(attr):
+                problems.append(f"figure drawn {attr} pixels wide, shown {width}: {src}")
+        return problems
+
     def close(self):
         try:
             self.send("Browser.close")
@@ -231,6 +266,7 @@ def main():
             problems = link_problems(page)
             problems += browser.open(base + urllib.parse.quote(page),
                                      lambda u: u.startswith(base) or u.startswith("file:"))
+            problems += browser.shown()
             if problems:
                 failed += 1
                 print(f"FAIL {page}")
@@ -241,7 +277,8 @@ def main():
     finally:
         browser.close()
         server.shutdown()
-    print(f"{len(pages)} pages opened in {CHROMIUM}, links and local assets checked")
+    print(f"{len(pages)} pages opened in {CHROMIUM}: links, local assets, contents lists "
+          "and the sizes of figures checked")
     print(f"site: {passed} passed, {failed} failed")
     return 1 if failed else 0
 

@@ -59,12 +59,74 @@ localise_mathjax <- function(site) {
   }
 }
 
+# The contents list ("On this page"): the template fills it in the browser
+# with bootstrap-toc, fetched from a CDN, so offline it stays empty.  Every
+# page gets it written out from its own headings (the h2 and h3 with an id
+# in main, as bootstrap-toc reads them), and the CDN script gives way to a
+# local one that leaves the written list as it is (pkgdown.js still calls
+# Toc.init()).
+toc_stub <- "window.Toc = { init: function () {} };\n"
+static_contents <- function(site) {
+  writeLines(toc_stub, file.path(site, "toc-static.js"))
+  pages <- list.files(site, "\\.html$", recursive = TRUE)
+  for (page in pages) {
+    path <- file.path(site, page)
+    html <- paste(readLines(path, encoding = "UTF-8", warn = FALSE), collapse = "\n")
+    root <- strrep("../", lengths(strsplit(page, "/", fixed = TRUE)) - 1L)
+    html <- gsub('<script src="https://[^"]*/bootstrap-toc[^"]*"[^>]*></script>',
+                 sprintf('<script src="%stoc-static.js"></script>', root), html)
+    nav <- '<nav id="toc"><h2>On this page</h2>'
+    if (!grepl(nav, html, fixed = TRUE)) {
+      writeLines(html, path, useBytes = TRUE)
+      next
+    }
+    doc <- xml2::read_html(path)
+    heads <- xml2::xml_find_all(doc, "//main//*[self::h2 or self::h3][@id]")
+    items <- character()
+    open_sub <- FALSE
+    for (h in heads) {
+      link <- sprintf('<li class="nav-item"><a class="nav-link" href="#%s">%s</a>',
+                      xml2::xml_attr(h, "id"), html_text(trimws(xml2::xml_text(h))))
+      if (xml2::xml_name(h) == "h3") {
+        if (!open_sub) {
+          if (!length(items)) items <- '<li class="nav-item">'
+          items[length(items)] <- sub("</li>$", "", items[length(items)])
+          items <- c(items, '<ul class="nav nav-pills flex-column">')
+          open_sub <- TRUE
+        }
+        items <- c(items, paste0(link, "</li>"))
+      } else {
+        if (open_sub) items <- c(items, "</ul></li>")
+        open_sub <- FALSE
+        items <- c(items, paste0(link, "</li>"))
+      }
+    }
+    if (open_sub) items <- c(items, "</ul></li>")
+    list_html <- if (length(items)) {
+      paste0('<ul class="nav nav-pills flex-column">', paste(items, collapse = ""), "</ul>")
+    } else ""
+    writeLines(sub(nav, paste0(nav, list_html), html, fixed = TRUE), path, useBytes = TRUE)
+  }
+}
+html_text <- function(x) {
+  gsub(">", "&gt;", gsub("<", "&lt;", gsub("&", "&amp;", x, fixed = TRUE), fixed = TRUE),
+       fixed = TRUE)
+}
+
+# The examples are drawn on ragg's default device, which writes each page
+# into the reference folder as Rplot001.png, ...: files that no page shows.
+drop_drafts <- function(site) {
+  unlink(list.files(file.path(site, "reference"), "^Rplot[0-9]+\\.png$", full.names = TRUE))
+}
+
 warnings_seen <- character()
 ok <- tryCatch(withCallingHandlers({
   pkgdown::build_site(".", preview = FALSE, install = FALSE, new_process = FALSE)
   pkg <- pkgdown::as_pkgdown(".")
   build_extra_pages(pkg)
   localise_mathjax(pkg$dst_path)
+  static_contents(pkg$dst_path)
+  drop_drafts(pkg$dst_path)
   TRUE
 }, warning = function(w) {
   warnings_seen <<- c(warnings_seen, conditionMessage(w))

@@ -25,6 +25,13 @@ primitive_args <- function(calls, name, i) {
   unlist(lapply(primitive_calls(calls, name), function(cl) cl[[2]][[i]]))
 }
 
+# The discs or points that plot() drew: the points() call after the empty
+# frame (those of the legend come later).
+drawn_points <- function(rec) {
+  a <- primitive_calls(rec$calls, "C_plotXY")[[2]][[2]]
+  list(x = a[[2]]$x, y = a[[2]]$y, pch = a[[4]], col = a[[6]], bg = a[[7]], cex = a[[8]])
+}
+
 # The texts that `expr` writes (titles, labels, the legend), in drawing order.
 texts <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_text", 3)
 

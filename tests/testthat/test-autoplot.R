@@ -1,6 +1,9 @@
 # autoplot() and fortify() of a "kmst" graph: the picture that plot() draws,
 # as ggplot2 layers of plain segments and points, checked by their data.
 
+# The texts of the guide of the scale `aes` of a ggplot, each on one line.
+guide_texts <- function(p, aes) gsub("\n", " ", p$scales$get_scales(aes)$labels, fixed = TRUE)
+
 test_that("autoplot() draws the data plot() draws: every edge and vertex, groups, layers, counts", {
   skip_if_not_installed("ggplot2")
   g <- kmst(arrests, 3, layers = TRUE)
@@ -23,17 +26,21 @@ test_that("autoplot() draws the data plot() draws: every edge and vertex, groups
   seg <- primitive_calls(rec$calls, "C_segments")[[1]][[2]]
   expect_equal(edges$x, seg[[2]])
   expect_identical(edges$colour, seg[[6]])
-  # The vertices: one row each, with its group; the discs drawn are theirs.
+  # The vertices: one row each, with its group; the discs drawn are theirs,
+  # one per vertex, in plot()'s order (the groups mixed).
   expect_identical(vertices$vertex, 1:50)
   expect_identical(vertices$group, grp)
-  expect_equal(built$data[[2]]$x, vertices$x)
+  discs <- ggplot2::fortify(g, arrests, col = grp, part = "discs")
+  expect_setequal(discs$place, 1:50)
+  expect_equal(built$data[[2]]$x, vertices$x[discs$place])
+  expect_equal(built$data[[2]]$x, drawn_points(rec)$x)
   # The joining edges and their count, as plot()'s legend has it.
   a <- grp[g[, 1]]
   b <- grp[g[, 2]]
   joins <- sum(a != b)
   label <- sprintf("%d of %d edges join two groups", joins, nrow(g))
   expect_identical(sum(per$kind == "joins two groups"), joins)
-  expect_true(label %in% p$scales$get_scales("colour")$labels)
+  expect_true(label %in% guide_texts(p, "colour"))
   expect_true(label %in% texts(plot(g, arrests, col = grp)))
   expect_identical(p$scales$get_scales("fill")$name, "grp")
   # Faceted by layer, each panel holds that layer's edges.
@@ -52,13 +59,15 @@ test_that("autoplot() over distinct values draws the shares and the averaged cou
   tab <- group_counts(g, era)
   # A disc per group present at each vertex, its count that group's.
   expect_identical(nrow(discs), sum(tab > 0))
-  expect_identical(as.integer(discs$count), as.integer(t(tab)[t(tab) > 0]))
+  expect_identical(as.integer(discs$count), as.integer(tab[cbind(discs$place,
+                                                                 match(discs$group, colnames(tab)))]))
+  expect_identical(as.vector(tapply(discs$count, discs$place, sum)), attr(g, "counts"))
   edges <- ggplot2::fortify(g, y, col = era)
   p_share <- tab / rowSums(tab)
   share <- 1 - rowSums(p_share[g[, 1], ] * p_share[g[, 2], ])
   first <- edges[edges$piece == 1L, ]
   expect_equal(first$share[order(first$edge)], share)
-  labels <- p$scales$get_scales("colour")$labels
+  labels <- guide_texts(p, "colour")
   legend_text <- texts(plot(g, y, col = era))
   joining <- grep("join two groups", legend_text, value = TRUE)
   expect_length(joining, 1L)

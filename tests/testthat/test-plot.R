@@ -9,11 +9,12 @@ drawn_edges <- function(rec) {
              col = rep_len(a[[6]], length(a[[2]])), lwd = rep_len(a[[8]], length(a[[2]])),
              stringsAsFactors = FALSE)
 }
-# The discs or points that plot() drew: the points() call after the empty
-# frame (those of the legend come later).
-drawn_points <- function(rec) {
-  a <- primitive_calls(rec$calls, "C_plotXY")[[2]][[2]]
-  list(x = a[[2]]$x, y = a[[2]]$y, pch = a[[4]], col = a[[6]], bg = a[[7]], cex = a[[8]])
+# The disc that plot() drew at each vertex (the outermost at its place), in
+# the order of the vertices: the discs of groups are drawn in a mixed order.
+vertex_discs <- function(rec) {
+  pts <- drawn_points(rec)
+  at <- match(paste(rec$value[, 1], rec$value[, 2]), paste(pts$x, pts$y))
+  lapply(pts, function(v) if (length(v) == length(pts$x)) v[at] else v)
 }
 title_of <- function(expr) primitive_args(recorded_plot(expr)$calls, "C_title", 2)
 window_of <- function(rec) primitive_calls(rec$calls, "C_plot_window")[[1]][[2]]
@@ -100,7 +101,12 @@ test_that("plot() takes groups in every form that factor() takes, and colours as
   # Each form of `col`: the groups it stands for (NULL: colours as given).
   cases <- list(
     list(col = "red", groups = NULL),
-    list(col = rep(c("red", "#00FF00", "grey40", "transparent", "#0000FF80"), 10), groups = NULL),
+    list(col = rep(c("#FF0000", "#00FF00", "#0000FF80"), length.out = 50), groups = NULL),
+    list(col = rep(c("red", "#00FF00", "grey40", "transparent", "#0000FF80"), 10), groups = NULL,
+         colours = TRUE),
+    # Groups whose names are colour names are groups: eye colours, wines.
+    list(col = rep(c("Brown", "Blue"), 25), groups = factor(rep(c("Brown", "Blue"), 25))),
+    list(col = rep(c("red", "white"), each = 25), groups = factor(rep(c("red", "white"), each = 25))),
     list(col = factor(half, c("before", "after", "never")), groups = factor(half, c("before", "after"))),
     list(col = half, groups = factor(half)),
     list(col = rep(c(TRUE, FALSE), 25), groups = factor(rep(c(TRUE, FALSE), 25))),
@@ -113,8 +119,9 @@ test_that("plot() takes groups in every form that factor() takes, and colours as
          groups = factor(rep(c("red", "blue", "control"), length.out = 50)))
   )
   for (cs in cases) {
-    rec <- expect_silent(recorded_plot(plot(g, arrests, col = cs$col)))
-    pts <- drawn_points(rec)
+    rec <- expect_silent(recorded_plot(plot(g, arrests, col = cs$col,
+                                            colours = isTRUE(cs$colours))))
+    pts <- vertex_discs(rec)
     legend_text <- primitive_args(rec$calls, "C_text", 3)
     info <- deparse(cs$col)[1]
     if (is.null(cs$groups)) {
@@ -136,7 +143,7 @@ test_that("plot() takes groups in every form that factor() takes, and colours as
     expect_false("never" %in% legend_text, info = info)
   }
   # Twelve groups get twelve colours: none shared, so group 1 and group 9 differ.
-  twelve <- drawn_points(recorded_plot(plot(g, arrests, col = factor(rep(1:12, length.out = 50)))))$bg
+  twelve <- vertex_discs(recorded_plot(plot(g, arrests, col = factor(rep(1:12, length.out = 50)))))$bg
   expect_length(unique(twelve), 12L)
   expect_false(twelve[1] == twelve[9])
   # The earlier name of `col` still sets the vertex colours.
@@ -175,7 +182,7 @@ test_that("plot() draws within-group edges in their group's colour and the joini
   key <- edge_key(e$x0, e$y0, e$x1, e$y1)
   want <- edge_key(pc[g[, 1], 1], pc[g[, 1], 2], pc[g[, 2], 1], pc[g[, 2], 2])
   at <- match(want, key)
-  palette <- drawn_points(rec)$bg
+  palette <- vertex_discs(rec)$bg
   # Within a group: the group's colour (that of its vertices); joining: one
   # colour no group has, wider, drawn after every other edge.
   expect_identical(e$col[at[within]], palette[g[within, 1]])
@@ -326,8 +333,11 @@ test_that("a graph over distinct values is drawn over them, sized by count, grou
   # One row per vertex, or the distances of the observations, work too.
   expect_equal(recorded_plot(plot(g, dg$u))$value, rec$value)
   first <- match(seq_len(K), dg$vertex)
-  expect_equal(recorded_plot(plot(g, stats::dist(x)))$value,
-               unname(stats::cmdscale(stats::dist(x[first, ]), k = 2)))
+  # The distances of the observations: their classical scaling, each vertex
+  # where its observations are (up to the signs of the coordinates).
+  scaled <- recorded_plot(plot(g, stats::dist(x)))$value
+  expect_equal(stats::dist(scaled), stats::dist(stats::cmdscale(stats::dist(x), k = 2)[first, ]),
+               ignore_attr = TRUE)
 
   # Without repeated values the vertices are the observations in another
   # order: rows and colours given per observation follow them there.
@@ -531,7 +541,13 @@ test_that("plot() and lines() refuse, from the user's call, what they cannot dra
       "whole-number vector, not a numeric vector of length 50")),
     list(quote(plot(g, arrests, labels = 1:3)), paste0(
       "`labels` must be TRUE (the graph's labels), FALSE or one label per vertex (50), ",
-      "not c(1, 2, 3)"))
+      "not c(1, 2, 3)")),
+    list(quote(plot(g, arrests, col = half, colours = "yes")),
+         "`colours` must be TRUE (`col` gives colours) or FALSE, not \"yes\""),
+    list(quote(plot(g, arrests, col = half, colours = TRUE)), paste0(
+      "`col` with colours = TRUE must give the colours of the vertices (one colour or one per ",
+      "vertex, 50: names of colors(), \"#RRGGBB\" codes or numbers of the palette), not a ",
+      "character vector of length 50"))
   )
   expect_refusals(cases)
   # An object that is not an ordination, or an ordination without vegan.
@@ -631,4 +647,282 @@ test_that("no edge is drawn over a vertex other than its ends, on values on a gr
   expect_identical(over, 0L)
   # Drawn straight, some would: the grid is what bends them.
   expect_gt(sum(pieces$piece > 1L), 0L)
+})
+
+# The messages of a picture: the texts of its zTal_coinciding_message, and
+# the value of `expr`.
+picture_messages <- function(expr) {
+  msgs <- character()
+  value <- withCallingHandlers(expr, zTal_coinciding_message = function(m) {
+    msgs <<- c(msgs, sub("\n$", "", conditionMessage(m)))
+    invokeRestart("muffleMessage")
+  })
+  list(value = value, messages = msgs)
+}
+# `a` equal to `b` up to the sign of each column (principal components and
+# coordinates have no sign of their own).
+expect_equal_up_to_sign <- function(a, b, ...) {
+  a <- unname(as.matrix(a))
+  b <- unname(as.matrix(b))
+  expect_equal(sweep(a, 2, sign(colSums(a * b)), "*"), b, ...)
+}
+# The least distance between two of the positions `xy`, as a share of their
+# larger range.
+least_gap <- function(xy) {
+  d <- as.matrix(stats::dist(xy))
+  diag(d) <- Inf
+  min(d) / max(apply(xy, 2, function(v) diff(range(v))))
+}
+
+test_that("a graph over distinct rows is laid out by the observations' components, no vertex on another", {
+  set.seed(21)
+  x <- matrix(sample(1:5, 3 * 2000, replace = TRUE), ncol = 3)
+  g <- kmst(x, 3, distinct = TRUE)
+  K <- attr(g, "n")
+  counts <- attr(g, "counts")
+  first <- match(seq_len(K), attr(g, "vertex"))
+  shown <- picture_messages(recorded_plot(plot(g, x)))
+  rec <- shown$value
+  # The principal components of the 2,000 observations, each vertex at its
+  # own observations, one row per vertex weighted by its count alike.
+  expect_equal_up_to_sign(rec$value, stats::prcomp(x)$x[first, 1:2])
+  expect_equal(recorded_plot(plot(g, x[first, ]))$value, rec$value)
+  # Every vertex a place of its own, drawn apart, with its own count.
+  pts <- drawn_points(rec)
+  expect_length(pts$x, K)
+  expect_gt(least_gap(cbind(pts$x, pts$y)), 0.005)
+  legend_text <- primitive_args(rec$calls, "C_text", 3)
+  expect_true(all(sprintf("%d observations", range(counts)) %in% legend_text))
+  expect_length(shown$messages, 0L)
+})
+
+test_that("distinct rows that the components still stack are moved apart, and said so", {
+  set.seed(5)
+  # The third column varies little: rows that differ only there project
+  # onto one spot.
+  x <- cbind(sample(1:5, 400, TRUE), sample(1:5, 400, TRUE), stats::rbinom(400, 1, 0.05))
+  g <- kmst(x, 2, distinct = TRUE)
+  K <- attr(g, "n")
+  first <- match(seq_len(K), attr(g, "vertex"))
+  pc <- stats::prcomp(x)$x[first, 1:2]
+  expect_lt(least_gap(pc), 0.005)
+  shown <- picture_messages(recorded_plot(plot(g, x, col = x[, 3] == 1)))
+  drawn <- shown$value$value
+  expect_gt(least_gap(drawn), 0.005)
+  moved <- rowSums(abs(drawn - sweep(pc, 2, sign(colSums(pc * drawn)), "*"))) > 1e-9
+  expect_length(shown$messages, 1L)
+  expect_match(shown$messages, sprintf(paste0(
+    "^%d of the %d places lie within 0.5%% of the picture's width of another in the principal ",
+    "components of these whole-number data, where their discs would hide one another: they are ",
+    "drawn moved apart, by at most [0-9.]+%% of the width\\.$"), sum(moved), K))
+  # The discs and lines() are where plot() says the vertices are.
+  pts <- drawn_points(shown$value)
+  expect_setequal(paste(pts$x, pts$y), paste(drawn[, 1], drawn[, 2]))
+  added <- recorded_plot({
+    plot(drawn, type = "n")
+    lines(g, x)
+  })
+  expect_equal(added$value, drawn)
+  # Positions the user gives are never moved.
+  expect_equal(recorded_plot(plot(g, pc))$value, unname(pc))
+})
+
+test_that("repeated rows are the graph's zero-length edges, wherever a layout puts them", {
+  set.seed(8)
+  m <- matrix(stats::rpois(60, 3), 20)
+  x <- rbind(m, m[1:5, ])
+  d <- stats::dist(x, "manhattan")
+  # Classical scaling puts the repeats about 1e-15 apart, not on one spot.
+  expect_false(any(stats::cmdscale(d, k = 2)[1:5, ] == stats::cmdscale(d, k = 2)[21:25, ]))
+  g <- mst_edges(d, 2, ties = "fixed")
+  shown <- picture_messages(recorded_plot(plot(g, d)))
+  expect_length(shown$messages, 1L)
+  expect_match(shown$messages, "^10 of the 25 vertices coincide with another at 5 places")
+  pts <- drawn_points(shown$value)
+  expect_length(pts$x, 20L)
+  expect_true(all(c("1 observation", "2 observations") %in%
+                    primitive_args(shown$value$calls, "C_text", 3)))
+  # A repeat drawn where the first of its rows is.
+  expect_equal(shown$value$value[21:25, ], shown$value$value[1:5, ])
+  skip_if_not_installed("vegan")
+  dune <- get(utils::data("dune", package = "vegan", envir = environment()))
+  more <- rbind(dune, dune[1:5, ])
+  bray <- mst_edges(vegan::vegdist(more), 2, ties = "fixed")
+  nmds <- suppressMessages(vegan::metaMDS(more, trace = 0))
+  for (y in list(vegan::vegdist(more), nmds)) {
+    said <- picture_messages(recorded_plot(plot(bray, y)))$messages
+    expect_match(said, "^10 of the 25 vertices coincide with another at 5 places")
+  }
+})
+
+test_that("what the picture and group_counts() advise fits the graph's distance", {
+  x <- cbind(c(1, 1, 1, 2, 3, 3, 4, 5), c(0, 0, 0, 1, 1, 1, 0, 2))
+  euclidean <- kmst(x, 2, ties = "fixed")
+  manhattan <- mst_edges(stats::dist(x, "manhattan"), 2, ties = "fixed")
+  unknown <- mst_edges(stats::as.dist(as.matrix(stats::dist(x))), 2, ties = "fixed")
+  by_rows <- "kmst(x, k, distinct = TRUE) builds the graph over the distinct rows of the observations"
+  by_d <- "mst_edges(d, k, distinct = TRUE) builds the graph over the distinct rows from their dissimilarity d"
+  cases <- list(list(euclidean, by_rows, by_d), list(manhattan, by_d, "kmst("),
+                list(unknown, by_d, "kmst("))
+  for (cs in cases) {
+    said <- picture_messages(recorded_plot(plot(cs[[1]], x)))$messages
+    expect_match(said, paste0(cs[[2]], ", which the discrete-data tests take."), fixed = TRUE)
+    expect_false(grepl(cs[[3]], said, fixed = TRUE))
+    expect_identical(error_text(group_counts(cs[[1]], rep(1:2, 4))), paste0(
+      "`g` is a k-MST graph over the observations themselves; ", cs[[2]]))
+  }
+  skip_if_not_installed("vegan")
+  sites <- as.data.frame(x + 1)
+  bray <- mst_edges(vegan::vegdist(sites), 2, ties = "fixed")
+  said <- picture_messages(recorded_plot(plot(bray, x)))$messages
+  expect_match(said, by_d, fixed = TRUE)
+  expect_false(grepl("kmst(", said, fixed = TRUE))
+  expect_false(grepl("kmst(", error_text(group_counts(bray, rep(1:2, 4))), fixed = TRUE))
+})
+
+test_that("edges stacked between two places are said to hide those within a group", {
+  x <- c(0, 0, 0, 1, 1, 1, 5, 6)
+  g <- kmst(x, 2, ties = "fixed")
+  grp <- c("a", "a", "b", "a", "a", "b", "b", "b")
+  from <- x[g[, 1]]
+  to <- x[g[, 2]]
+  between <- from != to & paste(from, to) == "0 1"
+  # Between the two places: edges that join two groups and edges that do not.
+  joins <- grp[g[, 1]] != grp[g[, 2]]
+  expect_true(any(between & joins) && any(between & !joins))
+  apart <- from != to
+  over <- sum(duplicated(paste(from, to)[apart]))
+  said <- picture_messages(recorded_plot(plot(g, cbind(x, 0), col = grp)))$messages
+  expect_match(said, sprintf(paste0(
+    "and %d edges between two places lie over another between the same two places (the edges ",
+    "that join two groups on top, hiding edges within a group there)"), over),
+    fixed = TRUE)
+})
+
+test_that("the size key names the sizes drawn, in plot() and autoplot() alike", {
+  set.seed(3)
+  counts <- c(3, 28, sample(3:28, 34, replace = TRUE))
+  y <- rep(seq_along(counts) * 1.5 + stats::rnorm(36, 0, 0.2), counts)
+  g <- kmst(y, 2, distinct = TRUE)
+  rec <- recorded_plot(plot(g, y))
+  pts <- drawn_points(rec)
+  # A size of its own for each count, larger for larger counts.
+  by_count <- tapply(pts$cex, attr(g, "counts"), unique)
+  expect_true(all(lengths(by_count) == 1L))
+  expect_true(all(diff(unlist(by_count)) > 0))
+  # Each entry of the key is drawn at the size of the vertices it names.
+  key <- primitive_calls(rec$calls, "C_plotXY")[[3]][[2]]
+  legend_text <- primitive_args(rec$calls, "C_text", 3)
+  named <- grep("^[0-9]+ observations$", legend_text, value = TRUE)
+  shown <- as.integer(sub(" observations", "", named))
+  expect_equal(range(shown), range(counts))
+  expect_equal(key[[8]], as.vector(unlist(by_count)[as.character(shown)]))
+  skip_if_not_installed("ggplot2")
+  p <- ggplot2::autoplot(g, y)
+  size <- p$scales$get_scales("size")
+  drawn <- ggplot2::ggplot_build(p)$data[[2]]
+  discs <- ggplot2::fortify(g, y, part = "discs")
+  expect_identical(size$labels, as.character(shown))
+  expect_equal(size$breaks, drawn$size[match(shown, discs$count)])
+  expect_false(identical(size$guide, "none"))
+})
+
+test_that("a tall legend stands beside the drawing without widening its axes", {
+  set.seed(2)
+  many <- matrix(stats::runif(600), 300)
+  g <- kmst(many, 2)
+  groups <- rep(LETTERS[1:12], 25)
+  grDevices::pdf(NULL, width = 7, height = 5)
+  on.exit(grDevices::dev.off())
+  before <- graphics::par("mai")
+  grDevices::dev.control("enable")
+  plot(g, many, col = groups)
+  rec <- grDevices::recordPlot()[[1]]
+  usr <- graphics::par("usr")
+  window <- primitive_calls(rec, "C_plot_window")[[1]][[2]]
+  expect_identical(window[[5]], 1)
+  # The frame spans the drawing alone: the vertices and the edges.
+  expect_equal(c(window[[2]], window[[3]]), c(range(many[, 1]), range(many[, 2])), tolerance = 1e-6)
+  # The legend's box: outside the plot region, within the device.
+  r <- primitive_calls(rec, "C_rect")[[1]][[2]]
+  box <- c(range(r[[2]], r[[4]]), range(r[[3]], r[[5]]))
+  expect_true(box[1] > usr[2] || box[4] < usr[3])
+  expect_true(all(graphics::grconvertX(box[1:2], "user", "ndc") <= 1))
+  expect_true(all(graphics::grconvertY(box[3:4], "user", "ndc") >= 0))
+  # lines() adds to the plot as drawn; the next plot has the margins as they were.
+  lines(g, many)
+  expect_identical(graphics::par("usr"), usr)
+  plot(1:3)
+  expect_equal(graphics::par("mai"), before)
+  skip_if_not_installed("ggplot2")
+  # In autoplot() the guides stand beside the panel, lower than a 5-inch
+  # figure, and the title over the whole plot.
+  p <- ggplot2::autoplot(kmst(rbind(many, many[1:40, ]), 2, distinct = TRUE),
+                         rbind(many, many[1:40, ]), col = c(groups, groups[1:40]))
+  built <- ggplot2::ggplotGrob(p)
+  guides <- built$grobs[[which(built$layout$name == "guide-box")]]
+  expect_lt(grid::convertHeight(sum(guides$heights), "in", valueOnly = TRUE), 4)
+})
+
+test_that("labels stand clear of their discs, inside the plot region, short for distinct rows", {
+  g <- kmst(arrests, 2)
+  grDevices::pdf(NULL, width = 6, height = 6)
+  on.exit(grDevices::dev.off())
+  grDevices::dev.control("enable")
+  xy <- plot(g, arrests, labels = TRUE, legend = FALSE, cex = 2)
+  rec <- grDevices::recordPlot()[[1]]
+  usr <- graphics::par("usr")
+  texts_drawn <- primitive_calls(rec, "C_text")
+  at <- texts_drawn[[length(texts_drawn)]][[2]]
+  expect_identical(at[[3]], rownames(arrests))
+  lab <- at[[3]]
+  w <- graphics::strwidth(lab, cex = 0.7)
+  h <- graphics::strheight(lab, cex = 0.7)
+  left <- at[[2]]$x
+  bottom <- at[[2]]$y
+  # Inside the plot region ("California" at its edge included).
+  expect_true(all(left >= usr[1] & left + w <= usr[2] & bottom >= usr[3] & bottom + h <= usr[4]))
+  # Clear of the disc: above it or below it by more than its radius.
+  radius <- 0.22 * 2 * graphics::par("ps") / 72 * diff(usr[3:4]) / graphics::par("pin")[2]
+  expect_true(all(bottom > xy[, 2] + radius | bottom + h < xy[, 2] - radius))
+  # On a white ground, drawn before them.
+  grounds <- primitive_calls(rec, "C_rect")
+  expect_length(grounds[[length(grounds)]][[2]][[2]], 50L)
+  # A graph over distinct rows where no row repeats: the observations' names.
+  one_each <- kmst(arrests, 2, distinct = TRUE)
+  expect_true(all(rownames(arrests) %in%
+                    texts(plot(one_each, arrests, labels = TRUE, legend = FALSE))))
+  skip_if_not_installed("ggplot2")
+  # In autoplot() faceted by layer, the top row of labels stays in its panel.
+  p <- ggplot2::autoplot(kmst(arrests, 2, layers = TRUE), arrests, labels = TRUE) +
+    ggplot2::facet_wrap(~layer)
+  grDevices::pdf(NULL, width = 7, height = 3.8)
+  print(p)
+  grid::grid.force()
+  panels <- grid::grid.ls(viewports = TRUE, grobs = FALSE, print = FALSE)$name
+  grid::seekViewport(grep("^panel-1-1", panels, value = TRUE)[1])
+  panel_in <- grid::convertHeight(grid::unit(1, "npc"), "in", valueOnly = TRUE)
+  grDevices::dev.off()
+  built <- ggplot2::ggplot_build(p)
+  range_y <- built$layout$panel_params[[1]]$y.range
+  labels <- built$data[[length(built$data)]]
+  labels <- labels[labels$PANEL == 1, ]
+  # A label of vjust v runs (1 - v) heights of its text (2.5 mm) above its
+  # vertex.
+  top <- labels$y + (1 - labels$vjust) * 2.5 / 25.4 / panel_in * diff(range_y)
+  expect_true(all(top <= range_y[2]))
+})
+
+test_that("the discs of groups are drawn mixed, not sample by sample", {
+  set.seed(9)
+  x <- matrix(stats::rnorm(4000), 2000)
+  grp <- rep(c("first", "second"), each = 1000)
+  g <- kmst(x, 1)
+  pts <- drawn_points(recorded_plot(plot(g, x, col = grp, legend = FALSE)))
+  fill <- pts$bg
+  for (part in list(1:200, 1801:2000)) {
+    share <- mean(fill[part] == fill[1])
+    expect_gt(share, 0.3)
+    expect_lt(share, 0.7)
+  }
 })
