@@ -54,7 +54,8 @@ direct_pages <- function(code, envir, width, height, name, whole = FALSE) {
   evaluate::evaluate(code, envir, new_device = FALSE)
   grDevices::dev.off()
   on.exit()
-  pages <- sort(Sys.glob(file.path(work, paste0(name, "-*.png"))))
+  # Its own pages only: "knn_graph-*" would also take those of "knn_graph-class".
+  pages <- sort(Sys.glob(file.path(work, paste0(name, "-[0-9][0-9][0-9].png"))))
   # The device writes a page when it closes, drawn on or not.
   Filter(function(f) max(png::readPNG(f)[, , 4]) > 0, pages)
 }
