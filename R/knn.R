@@ -77,19 +77,30 @@ knn_observation_plan <- function(x, k, distinct, call) {
 }
 
 # The plan of knn_graph(d, ...) for a "dist" object `d`: its values as they
-# stand.
+# stand; with `distinct`, over the groups of observations at distance 0, as
+# mst_edges(d, k, distinct = TRUE) takes them (distinct_observations(),
+# plan.R).
 knn_dist_plan <- function(d, k, distinct, call) {
   n <- check_dist(d, "x", "knn_graph", call)
-  if (distinct) {
-    refuse(paste0(
-      "`distinct = TRUE` takes the observations themselves (their distinct rows), ",
-      "not a \"dist\" object: use knn_graph(x, k, distinct = TRUE) on the observations, ",
-      "or leave `distinct` out for a graph over the observations of `x`"), call)
-  }
-  k <- check_knn_k(k, n, call)
   check_finite_dist(d, n, call)
-  list(fun = "knn_graph", call = call, d = d, n = n, N = n, k = k, perm = NULL,
-       labels = attr(d, "Labels"), method = attr(d, "method"), distinct = NULL,
-       naming = observation_naming(), underflow = NULL, tie_message = TRUE,
-       nearest = function(q, rows) dist_nearest(d, q, rows))
+  plan <- list(fun = "knn_graph", call = call, d = d, n = n, N = n, perm = NULL,
+               labels = attr(d, "Labels"), method = attr(d, "method"), distinct = NULL,
+               naming = observation_naming(), underflow = NULL, tie_message = TRUE)
+  if (distinct) {
+    u <- distinct_observations(d, n, call)
+    plan$N <- length(u$first)
+    plan$d <- u$d
+    plan$distinct <- list(counts = u$counts, vertex = u$vertex)
+    if (!is.null(plan$labels)) plan$labels <- plan$labels[u$first]
+    plan$naming <- distinct_naming(NULL, u$vertex)
+    plan$tie_message <- u$order_ties
+    plan$k <- check_knn_k(k, plan$N, call, what = sprintf(
+      "K - 1 for the K = %d groups of observations at distance 0 of the n = %d observations, with distinct = TRUE",
+      plan$N, n))
+  } else {
+    plan$k <- check_knn_k(k, n, call)
+  }
+  dd <- plan$d
+  plan$nearest <- function(q, rows) dist_nearest(dd, q, rows)
+  plan
 }

@@ -54,7 +54,9 @@ vertex to each of its nearest.}
 \code{x}, as \code{\link{kmst}(x, k, distinct = TRUE)} builds it: one vertex
 per distinct row, numbered by the values, with the count of each
 (\code{attr(g, "counts")}) and the vertex of each observation
-(\code{attr(g, "vertex")}); for observations, not a \code{"dist"} object.}
+(\code{attr(g, "vertex")}); for a \code{"dist"} object, over the groups of
+observations at distance 0, numbered by their distances as
+\code{\link{mst_edges}(d, k, distinct = TRUE)} numbers them.}
 \item{...}{kept for arguments to come: anything given here is refused,
 so that a misspelt argument name does not pass unseen.}
 }

@@ -160,6 +160,22 @@ test_that("the graph's methods: print, summary, neighbours, graph_x5, igraph, da
   expect_false(inherits(g, "knn_graph"))
 })
 
+test_that("knn_graph(d, k, distinct = TRUE) joins the groups of observations at distance 0", {
+  set.seed(71)
+  x <- matrix(sample(0:3, 60, TRUE), 30)
+  d <- dist(x, "manhattan")
+  g <- suppressMessages(knn_graph(d, 3, distinct = TRUE, ties = "kept"))
+  ref <- suppressMessages(mst_edges(d, 1, distinct = TRUE))
+  # The vertices are those of mst_edges(d, k, distinct = TRUE), in its order.
+  expect_identical(attr(g, "vertex"), attr(ref, "vertex"))
+  expect_identical(attr(g, "counts"), attr(ref, "counts"))
+  first <- match(seq_len(attr(g, "n")), attr(g, "vertex"))
+  D <- as.matrix(d)[first, first]
+  want <- ref_knn_graph(D, 3, "kept", "union")
+  expect_identical(unclass(as.matrix(g)), want$edges)
+  expect_identical(weights(g), want$weight)
+})
+
 test_that("knn_graph() refuses what it cannot build, and names the mend", {
   set.seed(113)
   x <- matrix(rnorm(20), 10)
@@ -204,10 +220,9 @@ test_that("knn_graph() refuses what it cannot build, and names the mend", {
     list(quote(knn_graph(bad_d, 2)), paste0(
       "`x` must hold finite distances, but 1 of its 45 values is NA, NaN or Inf (between ",
       "observations 1 and 4); compute it from finite data or drop those observations")),
-    list(quote(knn_graph(d, 2, distinct = TRUE)), paste0(
-      "`distinct = TRUE` takes the observations themselves (their distinct rows), not a ",
-      "\"dist\" object: use knn_graph(x, k, distinct = TRUE) on the observations, or leave ",
-      "`distinct` out for a graph over the observations of `x`")),
+    list(quote(knn_graph(dist(matrix(0, 4, 2)), 1, distinct = TRUE)), paste0(
+      "`d` holds 4 observations but they are all at distance 0 (K = 1 distinct observation): ",
+      "a graph over the distinct observations needs at least 2 of them")),
     list(quote(knn_graph(same, 1, distinct = TRUE)), paste0(
       "`x` holds 5 observations but they are all equal (K = 1 distinct row): a graph over ",
       "the distinct rows needs at least 2 of them")),
