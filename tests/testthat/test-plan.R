@@ -160,7 +160,10 @@ test_that("the look at the codes reads them as the routine codes them", {
 test_that("R's refusal to allocate during a build is a refusal of the build's memory", {
   plan <- list(k = 2L, N = 50000L, d = NULL, naming = list(what = "observations"),
                call = quote(kmst(x, 2)))
-  e <- tryCatch(zTal:::refused_by(function() numeric(2^52), character(), function() NULL,
+  # R's own refusal, in R's words (no allocation is tried: a sanitizer would
+  # report the attempt).
+  refusal <- function() stop(gettextf("cannot allocate vector of size %0.1f Gb", 32.5, domain = "R"))
+  e <- tryCatch(zTal:::refused_by(refusal, character(), function() NULL,
                                   plan$call, memory = function(e) zTal:::memory_failure(e, plan)),
                 error = identity)
   expect_s3_class(e, "zTal_memory")
