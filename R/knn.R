@@ -87,13 +87,8 @@ knn_dist_plan <- function(d, k, distinct, call) {
                labels = attr(d, "Labels"), method = attr(d, "method"), distinct = NULL,
                naming = observation_naming(), underflow = NULL, tie_message = TRUE)
   if (distinct) {
-    u <- distinct_observations(d, n, call)
-    plan$N <- length(u$first)
-    plan$d <- u$d
-    plan$distinct <- list(counts = u$counts, vertex = u$vertex)
-    if (!is.null(plan$labels)) plan$labels <- plan$labels[u$first]
-    plan$naming <- distinct_naming(NULL, u$vertex)
-    plan$tie_message <- u$order_ties
+    plan <- over_distinct_observations(plan, call)
+    plan$tie_message <- plan$order_ties
     plan$k <- check_knn_k(k, plan$N, call, what = sprintf(
       "K - 1 for the K = %d groups of observations at distance 0 of the n = %d observations, with distinct = TRUE",
       plan$N, n))

@@ -89,21 +89,32 @@ dist_plan <- function(d, n, k, layers, ties, ties_given, distinct, call) {
                method = attr(d, "method"), naming = observation_naming(),
                tie_message = !ties_given)
   if (distinct) {
-    u <- distinct_observations(d, n, call)
-    plan$N <- length(u$first)
-    plan$d <- u$d
-    plan$distinct <- list(counts = u$counts, vertex = u$vertex)
-    if (!is.null(plan$labels)) plan$labels <- plan$labels[u$first]
-    plan$naming <- distinct_naming(NULL, u$vertex)
+    plan <- over_distinct_observations(plan, call)
     # The vertices are numbered by their distances to the others, which fix
     # the order unless two of them cannot be told apart that way.
-    plan$tie_message <- plan$tie_message && u$order_ties
+    plan$tie_message <- plan$tie_message && plan$order_ties
     plan$k <- check_k(k, plan$N, call, allow_sqrt = TRUE, over = c(K = plan$N, n = n),
                       rows = "groups of observations at distance 0")
   } else {
     plan$k <- check_k(k, n, call, allow_sqrt = TRUE)
   }
   plan$perm <- vertex_order(plan$N, ties)
+  plan
+}
+
+# The plan `plan` of a "dist" object (its d, n and labels) turned to the
+# groups of its observations at distance 0 (distinct_observations()): its
+# vertices, distances, counts and vertex, labels (the first observation's)
+# and naming, and `order_ties`, whether two vertices had to be numbered by
+# their first observations.
+over_distinct_observations <- function(plan, call) {
+  u <- distinct_observations(plan$d, plan$n, call)
+  plan$N <- length(u$first)
+  plan$d <- u$d
+  plan$distinct <- list(counts = u$counts, vertex = u$vertex)
+  if (!is.null(plan$labels)) plan$labels <- plan$labels[u$first]
+  plan$naming <- distinct_naming(NULL, u$vertex)
+  plan$order_ties <- u$order_ties
   plan
 }
 
