@@ -73,7 +73,9 @@ extern "C" attribute_visible SEXP ztal_nearest_dist(SEXP dist, SEXP n_, SEXP q_,
         const int r = row[a];
         if (r == j) continue;
         const double v = j < r ? pd[bj + (r - j - 1)] : pd[base[a] + (j - r - 1)];
-        if (ISNAN(v)) Rf_error(ZTAL_MSG_NEAREST_DIST);
+        // NA or NaN: the one double unequal to itself (no library call,
+        // which an unoptimised build would export).
+        if (v != v) Rf_error(ZTAL_MSG_NEAREST_DIST);
         double *ha = hd + (R_xlen_t)a * q;
         int *hra = hr + (R_xlen_t)a * q;
         if (hs[a] < q || key_below(v, j, ha[0], hra[0])) heap_take(ha, hra, &hs[a], q, v, j);

@@ -225,7 +225,10 @@ __attribute__((target("avx512f"))) void bounds_avx512(const double *qc, int qs, 
       const __m512d c = _mm512_loadu_pd(qc + a + (R_xlen_t)k * qs);
       const __m512d g1 = _mm512_sub_pd(_mm512_set1_pd(lo[k]), c);
       const __m512d g2 = _mm512_sub_pd(c, _mm512_set1_pd(hi[k]));
-      const __m512d g = _mm512_max_pd(_mm512_max_pd(g1, g2), zero);
+      // The zero-masked forms, as for the square root below: GCC's plain
+      // ones start from an undefined vector that -Wall reports.
+      const __m512d g =
+          _mm512_maskz_max_pd((__mmask8)0xff, _mm512_maskz_max_pd((__mmask8)0xff, g1, g2), zero);
       __m512d sq = _mm512_mul_pd(g, g);
       ZTAL_ROUNDED(sq);
       s = _mm512_add_pd(s, sq);

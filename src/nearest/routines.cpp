@@ -1,3 +1,5 @@
+#include <climits>
+
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Visibility.h>
@@ -131,7 +133,7 @@ extern "C" attribute_visible SEXP ztal_nearest_fallback(SEXP index, SEXP rows, S
     Rf_error(ZTAL_MSG_NEAREST_INPUT);
   const double *pb = REAL_RO(bound);
   for (R_xlen_t a = 0; a < XLENGTH(bound); ++a)
-    if (ISNAN(pb[a])) Rf_error(ZTAL_MSG_NEAREST_INPUT);
+    if (pb[a] != pb[a]) Rf_error(ZTAL_MSG_NEAREST_INPUT);  // NA or NaN
   NearestIndex ix;
   nearest_index_read(index, &ix);
   const int n = ix.n;

@@ -93,6 +93,9 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
   const bool gm = s.group_min && s.label;
   res->pairs = 0.0;
   if (m == 0) return;
+  // Counted in integers: a product of doubles would be a multiply-add that
+  // some compilers fuse, in a file that must hold none.
+  long long pairs = 0;
 
   // The leaf of every position, and each node's label when all its rows
   // share one (else 0): children come after their parent, so a pass from
@@ -264,7 +267,7 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
       }
       if (!na) continue;
       nearest_block(ix.x, n, ix.d, qc, B, act, na, b, w, thr, dist, stride, mask, lanes);
-      res->pairs += (double)na * w;
+      pairs += (long long)na * w;
       bool moved = false;
       for (int i = 0; i < na; ++i) {
         const int a = act[i];
@@ -346,4 +349,5 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
     }
     at += bm;
   }
+  res->pairs = (double)pairs;
 }

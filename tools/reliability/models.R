@@ -1,4 +1,5 @@
-# Plain-R models of the six routines, for the reliability checks.
+# Plain-R models of the routines of both libraries (zTal's six, the four of
+# the nearest-neighbour kernel zTalNearest), for the reliability checks.
 #
 # Each model says, for one list of arguments, what the routine must do:
 # raise one of its fixed messages (and which one, by its order of checks),
@@ -252,6 +253,193 @@ model_graph_x5 <- function(n, edges) {
   outcome_value(ref_x3_oriented(a, b), w, bytes)
 }
 
+# --- the nearest-neighbour kernel (library zTalNearest) ------------------------
+
+# Its fixed messages, from the table by which the R layer recognises them
+# (R/nearest-kernel.R).
+NMSG <- if (isNamespaceLoaded("zTal")) {
+  get("nearest_messages", envir = asNamespace("zTal"))
+} else local({
+  source(file.path(root_dir, "R", "nearest-kernel.R"), local = TRUE)
+  nearest_messages
+})
+
+# Whether `ix` is an index that the queries accept, by the documented rules
+# (src/nearest/nearest.h): a list of an integer permutation, finite
+# coordinates (n*d), integer nodes (4 per node: first position, one past the
+# last, right child or -1, least row) and double boxes (2*d per node); the
+# root holds every position, an inner node's left child is the next node and
+# its right child a later one, splitting its positions, each node but the
+# root a child of one node, a leaf of 1 to 64 positions; every row inside
+# its leaf's box and each child's box inside its parent's, least rows not
+# above the rows below them.
+nearest_index_ok <- function(ix) {
+  if (typeof(ix) != "list" || length(ix) != 4L) return(FALSE)
+  perm <- ix[[1]]; x <- ix[[2]]; node <- ix[[3]]; box <- ix[[4]]
+  if (typeof(perm) != "integer" || typeof(x) != "double" || typeof(node) != "integer" ||
+      typeof(box) != "double") return(FALSE)
+  n <- length(perm)
+  if (n < 1 || length(x) %% n != 0 || length(x) == 0 || length(node) %% 4 != 0 ||
+      length(node) == 0 || length(node) / 4 > 2 * n) return(FALSE)
+  d <- length(x) / n; nodes <- length(node) / 4
+  if (length(box) != 2 * d * nodes) return(FALSE)
+  perm <- plain(perm)
+  if (anyNA(perm) || any(perm < 1 | perm > n) || anyDuplicated(perm)) return(FALSE)
+  if (!all(is.finite(x))) return(FALSE)
+  # The routine reads NA as the most negative integer.
+  N <- matrix(as.double(plain(node)), 4)
+  N[is.na(N)] <- -2^31
+  B <- matrix(plain(box), 2 * d)
+  X <- matrix(plain(x), n)
+  if (N[1, 1] != 0 || N[2, 1] != n) return(FALSE)
+  parents <- integer(nodes)
+  for (v in seq_len(nodes)) {
+    b <- N[1, v]; e <- N[2, v]; r <- N[3, v]
+    if (b < 0 || e > n || b >= e) return(FALSE)
+    if (r == -1) {
+      if (e - b > 64) return(FALSE)
+      next
+    }
+    l <- v + 1L; r1 <- r + 1L   # 1-based node numbers
+    if (r <= v || r >= nodes || N[1, l] != b || N[2, l] != N[1, r1] || N[2, r1] != e)
+      return(FALSE)
+    parents[c(l, r1)] <- parents[c(l, r1)] + 1L
+  }
+  if (any(parents[-1] != 1L) || parents[1] != 0L) return(FALSE)
+  least <- N[4, ]
+  for (v in seq_len(nodes)) {
+    lo <- B[seq_len(d), v]; hi <- B[d + seq_len(d), v]
+    if (N[3, v] == -1) {
+      p <- (N[1, v] + 1):N[2, v]
+      inside <- vapply(seq_len(d), function(k) isTRUE(all(lo[k] <= X[p, k] & X[p, k] <= hi[k])), NA)
+      if (!all(inside) || any(perm[p] - 1 < least[v])) return(FALSE)
+      next
+    }
+    for (c in c(v + 1L, N[3, v] + 1L)) {
+      clo <- B[seq_len(d), c]; chi <- B[d + seq_len(d), c]
+      if (!isTRUE(all(lo <= clo & chi <= hi)) || least[c] < least[v]) return(FALSE)
+    }
+  }
+  TRUE
+}
+
+# The rows of an accepted index in row order, as a matrix.
+nearest_index_rows <- function(ix) {
+  n <- length(ix[[1]])
+  X <- matrix(plain(ix[[2]]), n)
+  X[order(plain(ix[[1]])), , drop = FALSE]
+}
+
+# A labels argument the kernel takes: integer, n values, all at least 1.
+labels_ok <- function(g, n) {
+  typeof(g) == "integer" && length(g) == n && !anyNA(plain(g)) && all(plain(g) >= 1L)
+}
+
+model_nearest_index <- function(x, n, d, leaf) {
+  r <- read_ints(n, d, leaf)
+  if (!is.null(r$error)) return(outcome_error(r$error, r$warnings))
+  n <- r$values[[1]]; d <- r$values[[2]]; leaf <- r$values[[3]]; w <- r$warnings
+  if (typeof(x) != "double" || bad_size(n, 1L) || bad_size(d, 1L) || bad_size(leaf, 1L) ||
+      leaf > 64L || length(x) != as.double(n) * d)
+    return(outcome_error(NMSG$input, w))
+  if (!all(is.finite(x))) return(outcome_error(NMSG$finite, w))
+  X <- matrix(plain(x), n, d)
+  bytes <- 8 * 4 * as.double(n) * (d + 2)
+  # The index must be one that the queries accept, hold the rows (in some
+  # order) and have leaves of at most `leaf` rows with tight boxes and
+  # least rows; the lists through it are checked by the query models.
+  outcome_check(function(v) {
+    if (!nearest_index_ok(v) || !is.null(attributes(v))) return("not an index that the queries accept")
+    if (!identical(matrix(v[[2]], n)[order(v[[1]]), , drop = FALSE], X)) return("other rows")
+    N <- matrix(v[[3]], 4)
+    B <- matrix(v[[4]], 2 * d)
+    P <- matrix(v[[2]], n)
+    for (u in seq_len(ncol(N))) {
+      p <- (N[1, u] + 1):N[2, u]
+      if (N[3, u] == -1 && length(p) > leaf) return("a leaf of more than `leaf` rows")
+      if (!identical(B[, u], c(apply(P[p, , drop = FALSE], 2, min), apply(P[p, , drop = FALSE], 2, max))))
+        return("a box that is not the rows' own")
+      if (N[4, u] != min(v[[1]][p]) - 1L) return("a least row that is not the least")
+    }
+    NULL
+  }, w, bytes)
+}
+
+model_nearest_knn <- function(index, rows, q, group, group_min) {
+  r <- read_ints(q)
+  if (!is.null(r$error)) return(outcome_error(r$error, r$warnings))
+  q <- r$values[[1]]; w <- r$warnings
+  gmin <- read_lgl(group_min)
+  rows_ok <- is.null(rows) || typeof(rows) == "integer"
+  if (!rows_ok || bad_size(q, 1L) || is.na(gmin) ||
+      (!is.null(group) && typeof(group) != "integer") || (gmin && is.null(group)))
+    return(outcome_error(NMSG$input, w))
+  if (!nearest_index_ok(index)) return(outcome_error(NMSG$index, w))
+  n <- length(index[[1]])
+  if (q > max(n - 1L, 1L)) return(outcome_error(NMSG$input, w))
+  if (!is.null(group) && !labels_ok(group, n)) return(outcome_error(NMSG$input, w))
+  rr <- if (is.null(rows)) seq_len(n) else plain(rows)
+  if (anyNA(rr) || any(rr < 1L | rr > n)) return(outcome_error(NMSG$input, w))
+  g <- if (is.null(group)) NULL else plain(group)
+  D <- ref_dist_matrix(nearest_index_rows(index))
+  want <- ref_nearest(D, q, rr, g)
+  M <- if (gmin) ref_group_min(D, rr, g)
+  bytes <- 12 * as.double(length(rr)) * q + 64 * as.double(n) + 1e6
+  outcome_check(function(v) {
+    if (typeof(v) != "list" || length(v) != 4L || !is.null(attributes(v))) return("not a list of 4")
+    if (!identical(v[[1]], want$NB)) return("wrong neighbours")
+    if (!identical(v[[2]], want$DD)) return("wrong distances")
+    if (!is.double(v[[3]]) || length(v[[3]]) != 1L || !(v[[3]] >= 0) ||
+        v[[3]] > as.double(length(rr)) * n) return("a count of pairs out of range")
+    if (!identical(v[[4]], M)) return("wrong group minima")
+    NULL
+  }, w, bytes)
+}
+
+model_nearest_fallback <- function(index, rows, comp, bound, used) {
+  if (typeof(rows) != "integer" || typeof(comp) != "integer" || typeof(bound) != "double" ||
+      length(bound) != length(rows) ||
+      (!is.null(used) && (typeof(used) != "integer" || length(used) %% 2 != 0)))
+    return(outcome_error(NMSG$input))
+  if (anyNA(bound)) return(outcome_error(NMSG$input))
+  if (!nearest_index_ok(index)) return(outcome_error(NMSG$index))
+  n <- length(index[[1]])
+  if (!labels_ok(comp, n)) return(outcome_error(NMSG$input))
+  u <- if (is.null(used)) NULL else matrix(plain(used), ncol = 2L)
+  if (!is.null(u) && (anyNA(u) || any(u < 1L | u > n))) return(outcome_error(NMSG$input))
+  rr <- plain(rows)
+  if (anyNA(rr) || any(rr < 1L | rr > n)) return(outcome_error(NMSG$input))
+  D <- ref_dist_matrix(nearest_index_rows(index))
+  want <- ref_free_edge(D, rr, plain(comp), plain(bound), u)
+  outcome_check(function(v) {
+    if (typeof(v) != "list" || length(v) != 3L || !is.null(attributes(v))) return("not a list of 3")
+    if (!identical(v[[1]], want$other)) return("wrong edges")
+    if (!identical(v[[2]], want$dist)) return("wrong lengths")
+    if (!is.double(v[[3]]) || length(v[[3]]) != 1L || !(v[[3]] >= 0)) return("a bad count")
+    NULL
+  }, bytes = 64 * as.double(n) + 1e6)
+}
+
+model_nearest_dist <- function(dist, n, q, rows) {
+  r <- read_ints(n, q)
+  if (!is.null(r$error)) return(outcome_error(r$error, r$warnings))
+  n <- r$values[[1]]; q <- r$values[[2]]; w <- r$warnings
+  if (typeof(dist) != "double" || bad_size(n, 2L) || bad_size(q, 1L) || q > n - 1L ||
+      length(dist) != as.double(n) * (n - 1) / 2 ||
+      (!is.null(rows) && typeof(rows) != "integer"))
+    return(outcome_error(NMSG$input, w))
+  rr <- if (is.null(rows)) seq_len(n) else plain(rows)
+  if (anyNA(rr) || any(rr < 1L | rr > n)) return(outcome_error(NMSG$input, w))
+  D <- matrix(0, n, n)
+  D[lower.tri(D)] <- plain(dist)
+  D <- D + t(D)
+  bytes <- 12 * as.double(length(rr)) * q + 1e6
+  diag(D) <- 0
+  if (length(rr) && anyNA(D[rr, ])) return(outcome_error(NMSG$dist, w, bytes))
+  want <- ref_nearest(D, q, rr)
+  outcome_value(list(want$NB, want$DD, as.double(length(rr)) * (n - 1)), w, bytes)
+}
+
 # The models by routine name, with each routine's fixed messages.
 ROUTINE_MODELS <- list(
   ztal_dist_exact = list(model = model_dist_exact,
@@ -267,7 +455,13 @@ ROUTINE_MODELS <- list(
   ztal_adjacency = list(model = model_adjacency,
                         messages = c(MSG$adj_input, MSG$adj_end, MSG$adj_degree)),
   ztal_graph_x5 = list(model = model_graph_x5,
-                       messages = c(MSG$gx_input, MSG$gx_end))
+                       messages = c(MSG$gx_input, MSG$gx_end)),
+  ztal_nearest_index = list(model = model_nearest_index,
+                            messages = c(NMSG$input, NMSG$finite)),
+  ztal_nearest_knn = list(model = model_nearest_knn, messages = c(NMSG$input, NMSG$index)),
+  ztal_nearest_fallback = list(model = model_nearest_fallback,
+                               messages = c(NMSG$input, NMSG$index)),
+  ztal_nearest_dist = list(model = model_nearest_dist, messages = c(NMSG$input, NMSG$dist))
 )
 
 # Compares what a call gave with what its model says.  `got` is a list with
