@@ -85,12 +85,7 @@ extern "C" attribute_visible SEXP ztal_nearest_dist(SEXP dist, SEXP n_, SEXP q_,
       const int qi = order[at + a];
       double *ha = hd + (R_xlen_t)a * q;
       int *hra = hr + (R_xlen_t)a * q;
-      heap_sort(ha, hra, hs[a]);
-      for (int c = 0; c < q; ++c) {
-        const R_xlen_t o = qi + (R_xlen_t)m * c;
-        pnb[o] = c < hs[a] ? hra[c] + 1 : 0;
-        pdd[o] = c < hs[a] ? ha[c] : R_PosInf;
-      }
+      heap_write(ha, hra, hs[a], q, qi, m, pnb, pdd, R_PosInf);
     }
   }
   SET_VECTOR_ELT(out, 2, Rf_ScalarReal((double)m * (n - 1)));

@@ -5,6 +5,8 @@
 #ifndef ZTAL_NEAREST_HEAP_H
 #define ZTAL_NEAREST_HEAP_H
 
+#include <Rinternals.h>  // R_xlen_t
+
 // (d1, r1) < (d2, r2) in the order of candidates.
 inline bool key_below(double d1, int r1, double d2, int r2) {
   return d1 < d2 || (d1 == d2 && r1 < r2);
@@ -50,6 +52,18 @@ inline void heap_sort(double *hd, int *hr, int size) {
     const double td = hd[0]; hd[0] = hd[size - 1]; hd[size - 1] = td;
     const int tr = hr[0]; hr[0] = hr[size - 1]; hr[size - 1] = tr;
     heap_down(hd, hr, size - 1, 0);
+  }
+}
+
+// Writes the heap of `size` candidates, sorted, as row i of the m-by-q
+// matrices nb (row numbers from 1) and dd, column-major; the entries past
+// `size` are 0 and +Inf (`inf`).
+inline void heap_write(double *hd, int *hr, int size, int q, R_xlen_t i, R_xlen_t m, int *nb,
+                       double *dd, double inf) {
+  heap_sort(hd, hr, size);
+  for (int c = 0; c < q; ++c) {
+    nb[i + m * c] = c < size ? hr[c] + 1 : 0;
+    dd[i + m * c] = c < size ? hd[c] : inf;
   }
 }
 

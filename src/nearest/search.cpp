@@ -67,6 +67,34 @@ inline int lowest_bit(unsigned long long m) {
 #endif
 }
 
+// The greatest threshold (tD[a], tI[a]) of the block's bm queries.
+void block_threshold(const double *tD, const int *tI, int bm, double *maxD, int *maxI) {
+  *maxD = R_NegInf;
+  *maxI = INT_MIN;
+  for (int a = 0; a < bm; ++a) {
+    if (tD[a] > *maxD || (tD[a] == *maxD && tI[a] > *maxI)) {
+      *maxD = tD[a];
+      *maxI = tI[a];
+    }
+  }
+}
+
+// The greatest group minimum of the block's bm queries per label g
+// (gmax[g]), and over all labels (the value).
+double block_minima(const double *mins, int bm, int G, double *gmax) {
+  double all = R_NegInf;
+  for (int g = 1; g <= G; ++g) {
+    double v = R_NegInf;
+    for (int a = 0; a < bm; ++a) {
+      const double w = mins[(R_xlen_t)a * (G + 1) + g];
+      if (w > v) v = w;
+    }
+    gmax[g] = v;
+    if (v > all) all = v;
+  }
+  return all;
+}
+
 bool excluded(const NearestSearch &s, int row, int other) {
   if (!s.ex_off) return false;
   for (int e = s.ex_off[row]; e < s.ex_off[row + 1]; ++e)
@@ -191,26 +219,10 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
     }
     if (!s.label) blab = 0;
     // The block's greatest threshold and group minima.
-    double maxD = ninf;
-    int maxI = INT_MIN;
-    for (int a = 0; a < bm; ++a) {
-      if (tD[a] > maxD || (tD[a] == maxD && tI[a] > maxI)) {
-        maxD = tD[a];
-        maxI = tI[a];
-      }
-    }
-    double gall = ninf;
-    if (gm) {
-      for (int g = 1; g <= G; ++g) {
-        double v = ninf;
-        for (int a = 0; a < bm; ++a) {
-          const double w = mins[(R_xlen_t)a * (G + 1) + g];
-          if (w > v) v = w;
-        }
-        gmax[g] = v;
-        if (v > gall) gall = v;
-      }
-    }
+    double maxD;
+    int maxI;
+    block_threshold(tD, tI, bm, &maxD, &maxI);
+    double gall = gm ? block_minima(mins, bm, G, gmax) : ninf;
 
     int top = 0;
     stk[0] = 0;
@@ -305,28 +317,8 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
           qmax[a] = v2;
         }
       }
-      if (moved) {
-        maxD = ninf;
-        maxI = INT_MIN;
-        for (int a = 0; a < bm; ++a) {
-          if (tD[a] > maxD || (tD[a] == maxD && tI[a] > maxI)) {
-            maxD = tD[a];
-            maxI = tI[a];
-          }
-        }
-      }
-      if (gm) {
-        gall = ninf;
-        for (int g = 1; g <= G; ++g) {
-          double v2 = ninf;
-          for (int a = 0; a < bm; ++a) {
-            const double w2 = mins[(R_xlen_t)a * (G + 1) + g];
-            if (w2 > v2) v2 = w2;
-          }
-          gmax[g] = v2;
-          if (v2 > gall) gall = v2;
-        }
-      }
+      if (moved) block_threshold(tD, tI, bm, &maxD, &maxI);
+      if (gm) gall = block_minima(mins, bm, G, gmax);
     }
 
     // The block's lists, each in increasing order (a heap sort), then the
@@ -335,12 +327,7 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
       const int qi = order[at + a];
       double *ha = hd + (R_xlen_t)a * q;
       int *hra = hr + (R_xlen_t)a * q;
-      heap_sort(ha, hra, hs[a]);
-      for (int c = 0; c < q; ++c) {
-        const R_xlen_t o = qi + (R_xlen_t)m * c;
-        res->nb[o] = c < hs[a] ? hra[c] + 1 : 0;
-        res->dd[o] = c < hs[a] ? ha[c] : inf;
-      }
+      heap_write(ha, hra, hs[a], q, qi, m, res->nb, res->dd, inf);
       if (gm) {
         const double *mi = mins + (R_xlen_t)a * (G + 1);
         for (int g = 1; g <= G; ++g)
