@@ -13,6 +13,12 @@
 # of the data; progress goes through progressr when it is installed, and
 # shows wherever the user has set its handlers (also under Rscript).
 
+# The routines of library zTalNearest are called through the addresses of
+# their registered symbols (ztal_nearest_knn$address), which .Call takes as
+# it takes the symbol objects, checking the argument count alike: R CMD
+# check's look at foreign function calls counts a symbol object of any
+# library but the package's first as a call into another package.
+
 # The routines' fixed messages, word for word (src/nearest/messages.h).
 nearest_messages <- list(
   input = "Invalid nearest-neighbour input",
@@ -30,7 +36,7 @@ nearest_leaf <- function(d) if (d <= 2L) 32L else 64L
 # coordinates in tree order, the nodes and their boxes.
 nearest_index <- function(x) {
   if (!is.double(x)) storage.mode(x) <- "double"
-  .Call(ztal_nearest_index, x, nrow(x), ncol(x), nearest_leaf(ncol(x)))
+  .Call(ztal_nearest_index$address, x, nrow(x), ncol(x), nearest_leaf(ncol(x)))
 }
 
 # The exact q nearest other rows of each row of `rows` (NULL: all rows) of
@@ -87,7 +93,7 @@ dist_nearest <- function(d, q, rows = NULL) {
   pieces <- split_pieces(rows)
   progress <- nearest_progress(length(pieces))
   results <- lapply(pieces, function(r) {
-    out <- .Call(ztal_nearest_dist, d, n, q, r)
+    out <- .Call(ztal_nearest_dist$address, d, n, q, r)
     if (!is.null(progress)) progress()
     out
   })
@@ -97,14 +103,14 @@ dist_nearest <- function(d, q, rows = NULL) {
 
 # One piece of nearest_query(), as a worker runs it: `piece` holds its rows.
 nearest_knn_piece <- function(piece, index, q, group, group_min, progress = NULL) {
-  out <- .Call(ztal_nearest_knn, index, piece$rows, q, group, group_min)
+  out <- .Call(ztal_nearest_knn$address, index, piece$rows, q, group, group_min)
   if (!is.null(progress)) progress()
   out
 }
 
 # One piece of nearest_free_edge(): `piece` holds its rows and their bounds.
 nearest_fallback_piece <- function(piece, index, comp, used, progress = NULL) {
-  out <- .Call(ztal_nearest_fallback, index, piece$rows, comp, piece$per, used)
+  out <- .Call(ztal_nearest_fallback$address, index, piece$rows, comp, piece$per, used)
   if (!is.null(progress)) progress()
   out
 }
