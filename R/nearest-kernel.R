@@ -55,10 +55,9 @@ nearest_lists <- function(x, q, rows = NULL) {
 nearest_query <- function(index, q, rows = NULL, group = NULL, group_min = FALSE) {
   parts <- in_pieces(index, rows, nearest_knn_piece, q = as.integer(q), group = group,
                      group_min = group_min)
-  out <- list(NB = stack_rows(parts$results, 1L, parts$back),
-              DD = stack_rows(parts$results, 2L, parts$back),
+  out <- list(NB = stack_rows(parts, 1L), DD = stack_rows(parts, 2L),
               pairs = sum(vapply(parts$results, `[[`, 0, 3L)))
-  if (group_min) out$M <- stack_rows(parts$results, 4L, parts$back)
+  if (group_min) out$M <- stack_rows(parts, 4L)
   out
 }
 
@@ -74,8 +73,7 @@ nearest_free_edge <- function(index, rows, comp, bound, used = NULL) {
   if (!is.null(used)) storage.mode(used) <- "integer"
   parts <- in_pieces(index, rows, nearest_fallback_piece, comp = comp, used = used,
                      per = as.double(bound))
-  list(other = unlist(lapply(parts$results, `[[`, 1L))[parts$back],
-       dist = unlist(lapply(parts$results, `[[`, 2L))[parts$back],
+  list(other = stack_rows(parts, 1L), dist = stack_rows(parts, 2L),
        pairs = sum(vapply(parts$results, `[[`, 0, 3L)))
 }
 
@@ -90,14 +88,15 @@ dist_nearest <- function(d, q, rows = NULL) {
   if (!is.double(d)) d <- as.double(d)
   q <- as.integer(q)
   rows <- if (is.null(rows)) seq_len(n) else as.integer(rows)
-  pieces <- split_pieces(rows)
-  progress <- nearest_progress(length(pieces))
-  results <- lapply(pieces, function(r) {
-    out <- .Call(ztal_nearest_dist$address, d, n, q, r)
+  slots <- split_pieces(length(rows))
+  progress <- nearest_progress(length(slots))
+  results <- lapply(slots, function(i) {
+    out <- .Call(ztal_nearest_dist$address, d, n, q, rows[i])
     if (!is.null(progress)) progress()
     out
   })
-  list(NB = stack_rows(results, 1L, NULL), DD = stack_rows(results, 2L, NULL),
+  parts <- list(results = results, slots = slots, m = length(rows))
+  list(NB = stack_rows(parts, 1L), DD = stack_rows(parts, 2L),
        pairs = sum(vapply(results, `[[`, 0, 3L)))
 }
 
@@ -119,37 +118,38 @@ nearest_fallback_piece <- function(piece, index, comp, used, progress = NULL) {
 # all rows of the index), cut in the order of the index, through
 # future.apply when it is installed and the index is small enough to hand to
 # workers.  A piece is a list of its rows and of their values of `per` (one
-# per query, or NULL).  list(results, back): the pieces' results in order
-# and the permutation that puts their rows back in the order of `rows`.
+# per query, or NULL).  list(results, slots, m): the pieces' results in
+# order, the positions of their rows in `rows` (each piece's in the order of
+# its rows), and the number of queries.
 in_pieces <- function(index, rows, fun, ..., per = NULL) {
   perm <- index[[1L]]
-  where <- integer(length(perm))
-  where[perm] <- seq_along(perm)
   if (is.null(rows)) {
+    # All rows in the order of the index: row perm[i] goes to slot perm[i].
     ordered <- perm
-    back <- where
+    slot <- perm
   } else {
-    o <- order(where[rows], method = "radix")
-    ordered <- rows[o]
-    if (!is.null(per)) per <- per[o]
-    back <- order(o, method = "radix")
+    where <- integer(length(perm))
+    where[perm] <- seq_along(perm)
+    slot <- order(where[rows], method = "radix")
+    ordered <- rows[slot]
+    if (!is.null(per)) per <- per[slot]
   }
-  pieces <- lapply(split_pieces(seq_along(ordered)), function(i) {
-    list(rows = ordered[i], per = if (!is.null(per)) per[i])
-  })
+  ranges <- split_pieces(length(ordered))
+  pieces <- lapply(ranges, function(i) list(rows = ordered[i], per = if (!is.null(per)) per[i]))
   progress <- nearest_progress(length(pieces))
-  list(results = run_pieces(pieces, fun, index = index, ..., progress = progress), back = back)
+  list(results = run_pieces(pieces, fun, index = index, ..., progress = progress),
+       slots = lapply(ranges, function(i) slot[i]), m = length(ordered))
 }
 
-# Rows cut into contiguous pieces: a few per worker of the current plan,
-# at least eight where there are enough rows, so that progress moves, and
-# no piece smaller than 2048 rows.
-split_pieces <- function(rows) {
-  m <- length(rows)
+# The positions 1 .. m cut into contiguous pieces: a few per worker of the
+# current plan, at least eight where there are enough rows, so that progress
+# moves, and no piece smaller than 2048 rows.
+split_pieces <- function(m) {
   workers <- if (requireNamespace("future", quietly = TRUE)) future::nbrOfWorkers() else 1
   count <- max(1, min(ceiling(m / 2048), max(8, 4 * min(workers, 64))))
-  if (count <= 1) return(list(rows))
-  unname(split(rows, ceiling(seq_len(m) * count / m)))
+  ends <- floor(seq_len(count) * m / count)
+  starts <- c(0, ends[-count]) + 1
+  lapply(seq_len(count), function(p) if (ends[p] >= starts[p]) starts[p]:ends[p] else integer(0))
 }
 
 # `fun` on each piece, through future.apply when it is installed and the
@@ -175,14 +175,16 @@ nearest_progress <- function(steps) {
   progressr::progressor(steps = steps, envir = parent.frame())
 }
 
-# The matrices (or vectors) `i` of the pieces' results stacked, their rows
-# put back in order by `back` (NULL: as they come).
-stack_rows <- function(results, i, back) {
-  parts <- lapply(results, `[[`, i)
-  if (is.null(dim(parts[[1L]]))) {
-    out <- unlist(parts)
-    return(if (is.null(back)) out else out[back])
+# The matrices (or vectors) `i` of the pieces' results (`parts` from
+# in_pieces()) in one, each piece's rows put at their slots.
+stack_rows <- function(parts, i) {
+  first <- parts$results[[1L]][[i]]
+  if (is.null(dim(first))) {
+    out <- vector(typeof(first), parts$m)
+    for (p in seq_along(parts$slots)) out[parts$slots[[p]]] <- parts$results[[p]][[i]]
+    return(out)
   }
-  out <- if (length(parts) == 1L) parts[[1L]] else do.call(rbind, parts)
-  if (is.null(back)) out else out[back, , drop = FALSE]
+  out <- matrix(vector(typeof(first), 1L), parts$m, ncol(first))
+  for (p in seq_along(parts$slots)) out[parts$slots[[p]], ] <- parts$results[[p]][[i]]
+  out
 }

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include <R.h>
 #include <Rinternals.h>
@@ -104,14 +105,38 @@ bool excluded(const NearestSearch &s, int row, int other) {
 
 }  // namespace
 
+namespace {
+
+// The neighbouring doubles of a positive finite s, by its bits (the order of
+// positive doubles is that of their bit patterns).
+inline double next_up(double s) {
+  unsigned long long u;
+  std::memcpy(&u, &s, sizeof u);
+  ++u;
+  std::memcpy(&s, &u, sizeof u);
+  return s;
+}
+inline double next_down(double s) {
+  unsigned long long u;
+  std::memcpy(&u, &s, sizeof u);
+  --u;
+  std::memcpy(&s, &u, sizeof u);
+  return s;
+}
+
+}  // namespace
+
 double nearest_sum_threshold(double t) {
   if (t < 0.0) return -1.0;
   if (!(t < R_PosInf)) return R_PosInf;
-  // sqrt is monotone: from t*t, up while the next double's root is still
-  // at most t, then down while the root is above t.
+  if (t == 0.0) return 0.0;  // only a sum of 0 has the root 0
+  // sqrt is monotone: from t*t (at least the least positive double), up
+  // while the next double's root is still at most t, then down while the
+  // root is above t.
   double s = t * t;
-  while (s < R_PosInf && std::sqrt(std::nextafter(s, R_PosInf)) <= t) s = std::nextafter(s, R_PosInf);
-  while (std::sqrt(s) > t) s = std::nextafter(s, 0.0);
+  if (s == 0.0) s = next_up(0.0);
+  while (s < R_PosInf && std::sqrt(next_up(s)) <= t) s = next_up(s);
+  while (std::sqrt(s) > t) s = next_down(s);
   return s;
 }
 
@@ -160,7 +185,9 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
   int *hr = (int *)R_alloc((R_xlen_t)B * q, sizeof(int));
   int *hs = (int *)R_alloc(B, sizeof(int));
   double *tD = (double *)R_alloc(B, sizeof(double));
-  double *tS = (double *)R_alloc(B, sizeof(double));  // tD as a sum of squares
+  // tD as a sum of squares, worked out when a leaf needs it (stale[a]).
+  double *tS = (double *)R_alloc(B, sizeof(double));
+  char *stale = (char *)R_alloc(B, 1);
   int *tI = (int *)R_alloc(B, sizeof(int));
   int *qp = (int *)R_alloc(B, sizeof(int)), *qrow = (int *)R_alloc(B, sizeof(int));
   int *ql = (int *)R_alloc(B, sizeof(int));
@@ -207,7 +234,7 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
       hs[a] = 0;
       tD[a] = s.bound ? s.bound[qi] : inf;
       tI[a] = INT_MAX;
-      tS[a] = nearest_sum_threshold(tD[a]);
+      stale[a] = 1;
       if (gm) {
         double *mi = mins + (R_xlen_t)a * (G + 1);
         qmax[a] = ninf;
@@ -261,7 +288,6 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
         for (int a = 0; a < bm; ++a) {
           const double lq = lbq[a];
           act[na] = a;
-          thr[na] = tS[a];
           na += (lq < tD[a]) | ((lq == tD[a]) & (least < tI[a]));
         }
       } else {
@@ -272,12 +298,19 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
           if (gm) use = use || (g ? lq < mins[(R_xlen_t)a * (G + 1) + g] : lq < qmax[a]);
           use = use && !(ql[a] && g == ql[a]);
           act[na] = a;
-          // With group minima every distance counts.
-          thr[na] = gm ? inf : tS[a];
           na += use;
         }
       }
       if (!na) continue;
+      // Their thresholds as sums; with group minima every distance counts.
+      for (int i = 0; i < na; ++i) {
+        const int a = act[i];
+        if (stale[a]) {
+          tS[a] = nearest_sum_threshold(tD[a]);
+          stale[a] = 0;
+        }
+        thr[i] = gm ? inf : tS[a];
+      }
       nearest_block(ix.x, n, ix.d, qc, B, act, na, b, w, thr, dist, stride, mask, lanes);
       pairs += (long long)na * w;
       bool moved = false;
@@ -306,7 +339,7 @@ void nearest_search(const NearestIndex &ix, const int *qpos, int m, const Neares
           if (hs[a] == q) {
             tD[a] = ha[0];
             tI[a] = hra[0];
-            tS[a] = nearest_sum_threshold(tD[a]);
+            stale[a] = 1;
             moved = true;
           }
         }

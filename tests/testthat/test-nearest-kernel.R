@@ -179,7 +179,7 @@ test_that("pieces, plans and workers give identical lists", {
   x <- matrix(rnorm(6000 * 3), 6000)
   x[1:500, ] <- x[501:1000, ]
   whole <- kernel_lists(x, 9L, leaf = 64)
-  expect_gt(length(zTal:::split_pieces(seq_len(6000))), 1L)
+  expect_gt(length(zTal:::split_pieces(6000)), 1L)
   got <- zTal:::nearest_lists(x, 9L)
   expect_lists(got, whole, "sequential pieces")
   rows <- sample.int(6000, 5000)
@@ -207,7 +207,7 @@ test_that("progress moves during the pass wherever progressr is enabled", {
   withCallingHandlers(zTal:::nearest_lists(x, 3L), progression = function(cond) {
     if (identical(cond$type, "update")) steps <<- steps + 1
   })
-  expect_gte(steps, length(zTal:::split_pieces(seq_len(20000))))
+  expect_gte(steps, length(zTal:::split_pieces(20000)))
 })
 
 test_that("an index that is not one the kernel builds is refused", {
