@@ -1,5 +1,6 @@
 # The nearest-neighbour kernel alone (library zTalNearest: the index and the
-# exact q nearest of every row) against the k-nearest-neighbour engines of
+# exact q nearest of every row, through zTal:::nearest_lists() as the build
+# calls it, in pieces on the sequential plan) against the k-nearest-neighbour engines of
 # CRAN, side by side in one process, each on one thread, and against the
 # R-level pass that the neighbours build of kmst() used before the kernel
 # (zTal:::nearest_pass, tiles of zTal's distance routine).
@@ -46,10 +47,7 @@ timed <- function(f) {
 }
 
 engines <- list(
-  kernel = function(x) {
-    ix <- zTal:::nearest_index(x)
-    .Call(zTal:::ztal_nearest_knn, ix, NULL, q, NULL, FALSE)
-  },
+  kernel = function(x) zTal:::nearest_lists(x, q),
   quitefastmst = if (have("quitefastmst")) function(x) quitefastmst::knn_euclid(x, q),
   nabor = if (have("nabor")) function(x) nabor::knn(x, k = q + 1L),
   RANN = if (have("RANN")) function(x) RANN::nn2(x, k = q + 1L),
