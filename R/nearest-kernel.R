@@ -33,10 +33,12 @@ nearest_leaf <- function(d) if (d <= 2L) 32L else 64L
 
 # The index of the rows of x, a finite numeric matrix (observations in
 # rows): a list of perm (the row at each position of the tree), the
-# coordinates in tree order, the nodes and their boxes.
-nearest_index <- function(x) {
+# coordinates in tree order, the nodes and their boxes; leaves of `leaf`
+# rows at most (NULL: nearest_leaf()).
+nearest_index <- function(x, leaf = NULL) {
   if (!is.double(x)) storage.mode(x) <- "double"
-  .Call(ztal_nearest_index$address, x, nrow(x), ncol(x), nearest_leaf(ncol(x)))
+  if (is.null(leaf)) leaf <- nearest_leaf(ncol(x))
+  .Call(ztal_nearest_index$address, x, nrow(x), ncol(x), as.integer(leaf))
 }
 
 # The exact q nearest other rows of each row of `rows` (NULL: all rows) of
@@ -89,7 +91,7 @@ dist_nearest <- function(d, q, rows = NULL) {
   q <- as.integer(q)
   rows <- if (is.null(rows)) seq_len(n) else as.integer(rows)
   slots <- split_pieces(length(rows))
-  progress <- nearest_progress(length(slots))
+  progress <- piece_progress(length(slots))
   results <- lapply(slots, function(i) {
     out <- .Call(ztal_nearest_dist$address, d, n, q, rows[i])
     if (!is.null(progress)) progress()
@@ -136,7 +138,7 @@ in_pieces <- function(index, rows, fun, ..., per = NULL) {
   }
   ranges <- split_pieces(length(ordered))
   pieces <- lapply(ranges, function(i) list(rows = ordered[i], per = if (!is.null(per)) per[i]))
-  progress <- nearest_progress(length(pieces))
+  progress <- piece_progress(length(pieces))
   list(results = run_pieces(pieces, fun, index = index, ..., progress = progress),
        slots = lapply(ranges, function(i) slot[i]), m = length(ordered))
 }
@@ -170,7 +172,7 @@ run_pieces <- function(pieces, fun, ...) {
 # A progress signaller of `steps` steps through progressr when it is
 # installed (it shows where the user has set handlers, in any session), or
 # NULL.  It belongs to the caller's frame and closes when that returns.
-nearest_progress <- function(steps) {
+piece_progress <- function(steps) {
   if (steps < 2 || !requireNamespace("progressr", quietly = TRUE)) return(NULL)
   progressr::progressor(steps = steps, envir = parent.frame())
 }

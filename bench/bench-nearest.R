@@ -51,8 +51,11 @@ engines <- list(
   quitefastmst = if (have("quitefastmst")) function(x) quitefastmst::knn_euclid(x, q),
   nabor = if (have("nabor")) function(x) nabor::knn(x, k = q + 1L),
   RANN = if (have("RANN")) function(x) RANN::nn2(x, k = q + 1L),
-  "R pass" = function(x) {
-    zTal:::nearest_pass(x, q, order(x[, 1], method = "radix"), zTal:::nb_tile)
+  # The R-level tiles of the build before the kernel, where the installed
+  # package still has them.
+  "R pass" = if (exists("nearest_pass", asNamespace("zTal"), inherits = FALSE)) function(x) {
+    get("nearest_pass", asNamespace("zTal"))(x, q, order(x[, 1], method = "radix"),
+                                             get("nb_tile", asNamespace("zTal")))
   })
 engines <- Filter(Negate(is.null), engines)
 missing <- setdiff(c("quitefastmst", "nabor", "RANN"), names(engines))
