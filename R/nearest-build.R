@@ -10,8 +10,8 @@
 # 2. Each layer is the minimum spanning tree of the edges that earlier
 #    layers left free, under one total order of the edges: by length, then
 #    by the smaller vertex number, then by the larger.  It is grown by
-#    Boruvka's rounds, vectorised: every component takes the least free
-#    candidate edge that leaves it.  That edge is the least of all free
+#    Boruvka's rounds in the kernel's layer routine (src/nearest/layers.cpp):
+#    every component takes the least free candidate edge that leaves it.  That edge is the least of all free
 #    edges leaving the component (cut property, strictly) when it is shorter
 #    than the component's least bound; otherwise the vertices whose bound is
 #    not above it ask the kernel for their least free edge out of the
@@ -84,7 +84,8 @@ grow_nearest <- function(plan, leaf = NULL) {
   }
   o <- order(cand$w, cand$a, cand$b, method = "radix")
   cand <- list(a = cand$a[o], b = cand$b[o], w = cand$w[o])
-  grown <- nearest_layers(index, k, cand, make_bound(r, rx, cc, M),
+  if (!is.null(M)) storage.mode(M) <- "double"
+  grown <- nearest_layers(index, k, cand, r, rx, cc, M,
                           function(largest, first) layer_failure(plan, largest, first))
   e <- grown$edges
   o <- order(e[, 2], e[, 1], method = "radix")
@@ -119,161 +120,31 @@ candidate_edges <- function(NB, DD, knn) {
 }
 
 
-# The bound of the edges that are not candidates, at each vertex, for the
-# components `comp` of a layer: every such edge from v to a vertex outside
-# v's component is at least bound(comp)[v] long.  Edges within v's group are
-# at least r[v] long, edges to other groups at least rx[v]; while the whole
-# group of v lies in v's component, only the latter can leave it.
-# The bound of each vertex whatever the components, min(r, rx), is the
-# function's attribute "reach".  With M, the least distance from each vertex
-# to each group, an edge from v to group h is also at least M[v, h] long,
-# and only the groups that do not lie whole in v's component count: once two
-# groups are joined, the nearer no longer bounds the edges that leave.
-make_bound <- function(r, rx, cc, M = NULL) {
-  groups <- max(cc)
-  n <- length(r)
-  bound <- if (groups == 1L) function(comp) r else {
-    first <- match(seq_len(groups), cc)
-    if (!is.null(M)) {
-      M <- pmax(M, rx)
-      M[cbind(seq_len(n), cc)] <- Inf
-    }
-    function(comp) {
-      whole <- rep.int(TRUE, groups)
-      whole[cc[comp != comp[first][cc]]] <- FALSE
-      if (is.null(M)) return(pmin(ifelse(whole[cc], Inf, r), rx))
-      out <- ifelse(whole[cc], Inf, r)
-      for (h in seq_len(groups)) {
-        mh <- M[, h]
-        if (whole[h]) mh[comp == comp[first[h]]] <- Inf
-        out <- pmin(out, mh)
-      }
-      out
-    }
-  }
-  attr(bound, "reach") <- pmin(r, rx)
-  bound
-}
-
 # The k layers over the candidate edges `cand` (a, b, w, sorted by the total
 # order) of the rows of the kernel's `index`, each the minimum spanning tree
-# of the free edges, and the bound of the edges that are not candidates
-# (make_bound()): a list of edges, layer, weight, and the distances that the
-# fallback evaluated, the edges certified by the cut property and the edges
-# found by the fallback, per layer.  `layer_failed(largest, first)` raises
-# the layer failure (grow_nearest()), `first()` giving the first layer.
-nearest_layers <- function(index, k, cand, bound, layer_failed) {
+# of the free edges, grown by the kernel's layer routine (Boruvka's rounds
+# over the candidates, certified by the bounds of the edges that are not
+# candidates, with the kernel's fallback where a candidate cannot be; see
+# src/nearest/layers.cpp): r and rx bound the edges at each vertex within
+# and across its group of candidates `cc`, M (or NULL) is the least
+# distance from each vertex to each group.  A list of edges, layer, weight,
+# and the distances that the fallback evaluated, the edges certified by the
+# cut property and the edges found by the fallback, per layer.
+# `layer_failed(largest, first)` raises the layer failure (grow_nearest()),
+# `first()` giving the first layer.
+nearest_layers <- function(index, k, cand, r, rx, cc, M, layer_failed) {
   n <- length(index[[1L]])
-  ca <- cand$a
-  cb <- cand$b
-  cw <- cand$w
-  used <- logical(length(ca))
-  ua <- ub <- integer(0)
-  uw <- numeric(0)
-  certified <- scanned <- integer(k)
-  fallback <- 0
-  for (L in seq_len(k)) {
-    comp <- seq_len(n)
-    act <- which(!used)
-    ta <- tb <- integer(0)
-    tw <- numeric(0)
-    while (length(roots <- which(comp == seq_len(n))) > 1L) {
-      act <- act[comp[ca[act]] != comp[cb[act]]]
-      # Candidates in the total order, both ends: the first time a
-      # component appears is its least free candidate edge.
-      ends <- as.vector(rbind(comp[ca[act]], comp[cb[act]]))
-      first <- which(!duplicated(ends))
-      emin <- integer(n)
-      emin[ends[first]] <- act[(first + 1L) %/% 2L]
-      wmin <- rep.int(Inf, n)
-      wmin[ends[first]] <- cw[emin[ends[first]]]
-      bv <- bound(comp)
-      least <- rep.int(Inf, n)
-      o <- order(bv, decreasing = TRUE)
-      least[comp[o]] <- bv[o]
-      sure <- wmin[roots] < least[roots]
-      pc <- emin[roots]
-      pc[pc == 0L] <- NA_integer_
-      pa <- ca[pc]
-      pb <- cb[pc]
-      pw <- wmin[roots]
-      pc[is.na(pc)] <- 0L
-      if (any(sure)) {
-        # The certain edges alone: a component that is not certain of its
-        # least edge may still be joined by the certain edges of others, and
-        # the fallback runs only in a round that has no certain edge.
-        roots <- roots[sure]
-        pa <- pa[sure]
-        pb <- pb[sure]
-        pw <- pw[sure]
-        pc <- pc[sure]
-        sure <- sure[sure]
-      } else {
-        open <- logical(n)
-        open[roots] <- TRUE
-        S <- which(open[comp] & bv <= wmin[comp] & bv < Inf)
-        found <- free_edges(index, S, wmin[comp[S]], comp, ua, ub)
-        fallback <- fallback + found$evaluated
-        i <- match(found$root, roots)
-        better <- found$d < pw[i] |
-          (found$d == pw[i] & (found$a < pa[i] | (found$a == pa[i] & found$b < pb[i])))
-        better[is.na(better)] <- TRUE
-        i <- i[better]
-        pa[i] <- found$a[better]
-        pb[i] <- found$b[better]
-        pw[i] <- found$d[better]
-        # The fallback finds the least candidate edge again, or a shorter
-        # edge that is not a candidate.
-        pc[i] <- 0L
-        if (anyNA(pa)) {
-          layer_failed(L - 1L, function() {
-            list(edges = matrix(c(ua[seq_len(n - 1L)], ub[seq_len(n - 1L)]), ncol = 2L),
-                 weight = uw[seq_len(n - 1L)])
-          })
-        }
-      }
-      key <- (as.double(pa) - 1) * n + pb
-      o <- order(key, !sure)
-      o <- o[!duplicated(key[o])]
-      certified[L] <- certified[L] + sum(sure[o])
-      scanned[L] <- scanned[L] + sum(!sure[o])
-      used[pc[o][pc[o] > 0L]] <- TRUE
-      ta <- c(ta, pa[o])
-      tb <- c(tb, pb[o])
-      tw <- c(tw, pw[o])
-      comp <- merge_labels(comp, pa[o], pb[o])
-    }
-    ua <- c(ua, ta)
-    ub <- c(ub, tb)
-    uw <- c(uw, tw)
+  out <- .Call(ztal_nearest_layers$address, index, cand$a, cand$b, cand$w, r, rx, cc, M,
+               as.integer(k))
+  done <- out[[4L]]
+  if (done < k) {
+    layer_failed(done, function() {
+      list(edges = matrix(c(out[[1L]][seq_len(n - 1L)], out[[2L]][seq_len(n - 1L)]), ncol = 2L),
+           weight = out[[3L]][seq_len(n - 1L)])
+    })
   }
-  list(edges = matrix(c(ua, ub), ncol = 2L), layer = rep(seq_len(k), each = n - 1L),
-       weight = uw, fallback = fallback, certified = certified, scanned = scanned)
-}
-
-# The fallback: for the vertices S, each with the bound thr (the length of
-# its component's least candidate edge), the least free edge from S to a
-# vertex outside its component (`comp`) no longer than thr, by the total
-# order, without the edges of earlier layers (ua, ub), through the kernel.
-# A list of root (the component), d, a and b, one per component for which
-# such an edge exists, and the number of distances evaluated.
-free_edges <- function(index, S, thr, comp, ua, ub) {
-  none <- list(root = integer(0), d = numeric(0), a = integer(0), b = integer(0),
-               evaluated = 0)
-  if (!length(S)) return(none)
-  e <- nearest_free_edge(index, S, comp, thr, if (length(ua)) cbind(ua, ub))
-  none$evaluated <- e$pairs
-  ok <- e$other > 0L
-  if (!any(ok)) return(none)
-  v <- S[ok]
-  u <- e$other[ok]
-  d <- e$dist[ok]
-  a <- pmin(v, u)
-  b <- pmax(v, u)
-  root <- comp[v]
-  o <- order(root, d, a, b, method = "radix")
-  o <- o[!duplicated(root[o])]
-  list(root = root[o], d = d[o], a = a[o], b = b[o], evaluated = e$pairs)
+  list(edges = matrix(c(out[[1L]], out[[2L]]), ncol = 2L), layer = rep(seq_len(k), each = n - 1L),
+       weight = out[[3L]], fallback = out[[5L]], certified = out[[6L]], scanned = out[[7L]])
 }
 
 # The message of kmst() when the fallback of the nearest build evaluated

@@ -76,7 +76,7 @@ struct NearestSearch {
   // Per query a bound (NULL: +Inf): only candidates no longer count.
   const double *bound;
   // Edges left out, per row (0-based): the rows ex_row[ex_off[r] ..
-  // ex_off[r+1]-1] (NULL: none).
+  // ex_off[r+1]-1], in increasing order (NULL: none).
   const int *ex_off, *ex_row;
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 
 #include <R.h>
@@ -176,6 +177,7 @@ extern "C" attribute_visible SEXP ztal_nearest_fallback(SEXP index, SEXP rows, S
       if (query[a]) other[fill[a]++] = b;
       if (query[b]) other[fill[b]++] = a;
     }
+    for (int r = 0; r < n; ++r) std::sort(other + off[r], other + off[r + 1]);
     s.ex_off = off;
     s.ex_row = other;
   }

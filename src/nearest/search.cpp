@@ -96,11 +96,17 @@ double block_minima(const double *mins, int bm, int G, double *gmax) {
   return all;
 }
 
+// Whether the edge (row, other) is left out: a binary search of row's
+// sorted list.
 bool excluded(const NearestSearch &s, int row, int other) {
   if (!s.ex_off) return false;
-  for (int e = s.ex_off[row]; e < s.ex_off[row + 1]; ++e)
-    if (s.ex_row[e] == other) return true;
-  return false;
+  int lo = s.ex_off[row], hi = s.ex_off[row + 1];
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (s.ex_row[mid] < other) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < s.ex_off[row + 1] && s.ex_row[lo] == other;
 }
 
 }  // namespace

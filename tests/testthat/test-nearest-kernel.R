@@ -238,7 +238,7 @@ test_that("an index that is not one the kernel builds is refused", {
 
 test_that("library zTalNearest is reached through its registered symbols only", {
   counts <- c(ztal_nearest_index = 4L, ztal_nearest_knn = 5L, ztal_nearest_fallback = 5L,
-              ztal_nearest_dist = 4L)
+              ztal_nearest_dist = 4L, ztal_nearest_layers = 9L)
   regs <- getDLLRegisteredRoutines("zTalNearest")$.Call
   expect_setequal(names(regs), names(counts))
   for (nm in names(counts)) expect_equal(routine(nm)$numParameters, counts[[nm]], info = nm)

@@ -203,6 +203,14 @@ specials <- function() {
   add("nearest_dist Inf", "ztal_nearest_dist", put(D, 3, Inf), 7L, 6L, NULL)
   add("nearest_dist wrong length", "ztal_nearest_dist", D[-1], 7L, 2L, NULL)
   add("nearest_dist row 0", "ztal_nearest_dist", D, 7L, 2L, c(1L, 0L))
+  add("nearest_layers no candidates", "ztal_nearest_layers", ix, integer(0), integer(0),
+      numeric(0), rep(0, 7), rep(Inf, 7), rep(1L, 7), NULL, 3L)
+  add("nearest_layers too many layers", "ztal_nearest_layers", ix, integer(0), integer(0),
+      numeric(0), rep(0, 7), rep(Inf, 7), rep(1L, 7), NULL, 4L)
+  add("nearest_layers unordered candidates", "ztal_nearest_layers", ix, c(1L, 1L), c(3L, 2L),
+      c(1, 1), rep(0, 7), rep(Inf, 7), rep(1L, 7), NULL, 1L)
+  add("nearest_layers group 0", "ztal_nearest_layers", ix, integer(0), integer(0), numeric(0),
+      rep(0, 7), rep(Inf, 7), c(0L, rep(1L, 6)), NULL, 1L)
   cs
 }
 
@@ -230,6 +238,20 @@ nearest_calls <- function(call, x, n, d, dv, used) {
         call("ztal_nearest_fallback", ix, seq_len(n), comp, rep(Inf, n), used)
   }
   if (is.double(dv)) r$nearest_dist <- call("ztal_nearest_dist", dv, n, q, NULL)
+  # The layers of the nearest build over the candidates of the last index
+  # (its rows' q nearest), where no distance overflows.
+  nb <- r[[sprintf("nearest_knn leaf %d", 3L)]]
+  if (n >= 4 && is.list(nb) && all(is.finite(nb[[2]]))) {
+    knn <- q - 1L
+    own <- rep(seq_len(n), knn)
+    oth <- c(nb[[1]][, seq_len(knn)])
+    a <- pmin(own, oth); b <- pmax(own, oth); w <- c(nb[[2]][, seq_len(knn)])
+    keep <- !duplicated(a * (n + 1) + b)
+    o <- order(w[keep], a[keep], b[keep])
+    a <- a[keep][o]; b <- b[keep][o]; w <- w[keep][o]
+    r$nearest_layers <- call("ztal_nearest_layers", ix, a, b, w, nb[[2]][, q], rep(Inf, n),
+                             rep(1L, n), NULL, min(3L, n %/% 2L))
+  }
   r
 }
 

@@ -200,8 +200,8 @@ rand_edges <- function(n, m, self_loops = TRUE) {
 # An index of the nearest-neighbour kernel, from its own routine, over a few
 # rows (ties, repeats and huge values among them) with small leaves, so that
 # its tree has levels.
-draw_index <- function() {
-  n <- draw_n(lo = 1L, small = 12L, medium = 50L)
+draw_index <- function(lo = 1L) {
+  n <- draw_n(lo = lo, small = 12L, medium = 50L)
   d <- rint(1L, 4L)
   x <- matrix(rand_doubles(n * d), n, d)
   if (chance(0.3)) x <- round(x)
@@ -318,6 +318,35 @@ GENERATORS <- list(
     rows <- if (chance(0.4)) NULL else sample.int(n, rint(0L, n), TRUE)
     list(mutate_data(dist), mutate_size(n), mutate_size(rint(1L, n - 1L)),
          mutate_data(rows, 0.1))
+  },
+  ztal_nearest_layers = function() {
+    ix <- draw_index(lo = 2L)
+    n <- length(ix[[1]])
+    # The candidates and bounds of the nearest build: each row's q nearest
+    # (the last one's length bounds the others), and now and then a pass
+    # across groups.
+    q <- rint(1L, max(1L, n - 1L))
+    nb <- .Call(rtable$ztal_nearest_knn, ix, NULL, q, NULL, FALSE)
+    knn <- max(1L, q - 1L)
+    own <- rep(seq_len(n), knn)
+    oth <- c(nb[[1]][, seq_len(knn)])
+    a <- pmin(own, oth); b <- pmax(own, oth); w <- c(nb[[2]][, seq_len(knn)])
+    keep <- !duplicated(a * (n + 1) + b)
+    a <- a[keep]; b <- b[keep]; w <- w[keep]
+    o <- order(w, a, b)
+    a <- a[o]; b <- b[o]; w <- w[o]
+    r <- if (q > knn) nb[[2]][, q] else rep(Inf, n)
+    group <- rep(1L, n); rx <- rep(Inf, n); M <- NULL
+    if (chance(0.3) && n >= 4) {
+      group <- sample(c(1L, 2L), n, TRUE)
+      cross <- .Call(rtable$ztal_nearest_knn, ix, NULL, q, group, TRUE)
+      rx <- cross[[2]][, q]
+      if (chance(0.5)) M <- cross[[4]]
+    }
+    if (chance(0.1)) r <- r * 2                             # bounds that are not true
+    list(mutate_index(ix), mutate_data(a, 0.1), mutate_data(b, 0.05), mutate_data(w, 0.05),
+         mutate_data(r, 0.05), mutate_data(rx, 0.05), mutate_data(group, 0.05), M,
+         mutate_size(rint(1L, max(1L, n %/% 2L))))
   },
   ztal_graph_x5 = function() {
     n <- draw_n(lo = 2L, small = 9L, medium = 60L)

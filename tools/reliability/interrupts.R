@@ -62,7 +62,7 @@ graph <- function(s) {
 # block of queries (s thousand rows in 10 dimensions, their 16 nearest; s
 # thousand in 30 dimensions, each row's nearest of the other parity), the
 # lists from a dist vector before each block of 64 rows (8000 rows, their q
-# = s nearest).
+# = s nearest), the layers before every round (below).
 nearest_index <- function(x) .Call(tab$ztal_nearest_index, x, nrow(x), ncol(x), 64L)
 knn_rows <- function(s) nearest_index(matrix(rnorm(1000 * s * 10), ncol = 10))
 fallback_rows <- function(s) {
@@ -71,6 +71,29 @@ fallback_rows <- function(s) {
        rep(Inf, n), NULL)
 }
 lists_dist <- c(stats::dist(matrix(rnorm(8000 * 2), 8000)))
+# The layers of the nearest build poll before every round: 20000 rows in the
+# plane, their 15 nearest as candidates, s layers (which soon need the
+# fallback).
+layer_args <- local({
+  ix <- nearest_index(matrix(rnorm(20000 * 2), ncol = 2))
+  nb <- .Call(tab$ztal_nearest_knn, ix, NULL, 16L, NULL, FALSE)
+  own <- rep(seq_len(20000), 15)
+  oth <- c(nb[[1]][, 1:15])
+  a <- pmin(own, oth); b <- pmax(own, oth); w <- c(nb[[2]][, 1:15])
+  keep <- !duplicated(a * 20001 + b)
+  o <- order(w[keep], a[keep], b[keep])
+  list(ix, a[keep][o], b[keep][o], w[keep][o], nb[[2]][, 16], rep(Inf, 20000),
+       rep(1L, 20000), NULL)
+})
+small_layers <- local({
+  nb <- .Call(tab$ztal_nearest_knn, small_index, NULL, 4L, NULL, FALSE)
+  own <- rep(1:10, 3); oth <- c(nb[[1]][, 1:3])
+  a <- pmin(own, oth); b <- pmax(own, oth); w <- c(nb[[2]][, 1:3])
+  keep <- !duplicated(a * 11 + b)
+  o <- order(w[keep], a[keep], b[keep])
+  list(small_index, a[keep][o], b[keep][o], w[keep][o], nb[[2]][, 4], rep(Inf, 10), rep(1L, 10),
+       NULL, 2L)
+})
 small_index <- nearest_index(small_x)
 
 # Per routine: variants of a large call, each a function of a size s with a
@@ -120,7 +143,11 @@ CASES <- list(
   ztal_nearest_dist = list(
     big = list(default = list(make = function(s) list(lists_dist, 8000L, as.integer(s), NULL),
                               base = 100, max = 7999)),
-    small = list(small_dist, 10L, 3L, NULL))
+    small = list(small_dist, 10L, 3L, NULL)),
+  ztal_nearest_layers = list(
+    big = list(default = list(make = function(s) c(layer_args, list(as.integer(s))),
+                              base = 10, max = 400)),
+    small = small_layers)
 )
 
 call_with <- function(sym, a) do.call(.Call, c(list(sym), a))

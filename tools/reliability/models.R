@@ -1,4 +1,4 @@
-# Plain-R models of the routines of both libraries (zTal's six, the four of
+# Plain-R models of the routines of both libraries (zTal's six, the five of
 # the nearest-neighbour kernel zTalNearest), for the reliability checks.
 #
 # Each model says, for one list of arguments, what the routine must do:
@@ -440,6 +440,92 @@ model_nearest_dist <- function(dist, n, q, rows) {
   outcome_value(list(want$NB, want$DD, as.double(length(rr)) * (n - 1)), w, bytes)
 }
 
+# The layers of the nearest build.  The routine's result is the exact layers
+# when its bounds are true (every edge that is not a candidate at least as
+# long as the bounds of its ends: r within the vertex's group, rx and M
+# across groups; +Inf where no such edge is at the vertex): then each layer is the minimum spanning tree of the free
+# edges by (length, smaller row, larger row), which Kruskal's method over
+# all pairs in that order gives (ref_kruskal_layers(): order() is stable, so
+# equal lengths keep the pairs' dist order, which is that of the rows).
+# With bounds that are not true, the model asks only for layers that are
+# spanning trees of rows and lengths of the index's rows.
+model_nearest_layers <- function(index, a, b, w, r, rx, group, M, k) {
+  rk <- read_ints(k)
+  if (!is.null(rk$error)) return(outcome_error(rk$error, rk$warnings))
+  k <- rk$values[[1]]; wn <- rk$warnings
+  if (typeof(a) != "integer" || typeof(b) != "integer" || typeof(w) != "double" ||
+      length(b) != length(a) || length(w) != length(a) || typeof(r) != "double" ||
+      typeof(rx) != "double" || typeof(group) != "integer" ||
+      (!is.null(M) && typeof(M) != "double") || bad_size(k, 1L))
+    return(outcome_error(NMSG$input, wn))
+  if (!nearest_index_ok(index)) return(outcome_error(NMSG$index, wn))
+  n <- length(index[[1]])
+  if (length(r) != n || length(rx) != n || length(group) != n || n < 2 ||
+      as.double(k) * (n - 1) >= 2^31 - 1) return(outcome_error(NMSG$input, wn))
+  g <- plain(group)
+  if (anyNA(g) || any(g < 1L)) return(outcome_error(NMSG$input, wn))
+  G <- max(1L, g)
+  if (!is.null(M) && length(M) != as.double(n) * G) return(outcome_error(NMSG$input, wn))
+  a <- plain(a); b <- plain(b); w <- plain(w)
+  m <- length(a)
+  ordered <- m < 2 || all(w[-m] < w[-1] | (w[-m] == w[-1] & (a[-m] < a[-1] |
+                                                              (a[-m] == a[-1] & b[-m] < b[-1]))))
+  if (anyNA(a) || anyNA(b) || any(a < 1L | b > n | a >= b) || anyNA(w) || !isTRUE(ordered))
+    return(outcome_error(NMSG$input, wn))
+  r <- plain(r); rx <- plain(rx)
+  if (anyNA(r) || anyNA(rx) || (!is.null(M) && anyNA(M))) return(outcome_error(NMSG$input, wn))
+  D <- ref_dist_matrix(nearest_index_rows(index))
+  # True bounds: at every edge that is not a candidate, both ends' bounds.
+  cand <- matrix(FALSE, n, n)
+  cand[cbind(a, b)] <- TRUE
+  cand <- cand | t(cand)
+  diag(cand) <- TRUE
+  same <- outer(g, g, "==")
+  lowest <- ifelse(same, r, rx)   # row v's bound for the edge to u
+  if (!is.null(M)) {
+    MM <- matrix(plain(M), n)
+    lowest <- ifelse(same, r, pmax(rx, MM[cbind(rep(seq_len(n), n), rep(g, each = n))]))
+  }
+  # A bound of +Inf says that no edge at the row is not a candidate.
+  true_bounds <- all(cand | (D >= lowest & t(D >= lowest) & lowest < Inf & t(lowest < Inf)))
+  # Lengths of the candidates as the rows' distances (the routine takes
+  # them as given).
+  exact <- true_bounds && identical(w, D[cbind(a, b)])
+  # No more than n / 2 layers fit among the pairs.
+  want <- if (exact) ref_kruskal_layers(D[lower.tri(D)], n, min(k, n %/% 2L + 1L))
+  outcome_check(function(v) {
+    if (typeof(v) != "list" || length(v) != 7L || !is.null(attributes(v))) return("not a list of 7")
+    done <- v[[4]]
+    if (!is.integer(done) || length(done) != 1L || done < 0L || done > k) return("a bad count of layers")
+    e <- cbind(v[[1]], v[[2]])
+    if (nrow(e) != done * (n - 1L) || !is.double(v[[3]]) || length(v[[3]]) != nrow(e))
+      return("edges of another number")
+    if (any(e < 1L | e > n) || any(e[, 1] >= e[, 2])) return("edges that are not a < b rows")
+    # An edge's length is its distance, or the length given with it as a
+    # candidate (the routine takes that as it is).
+    given <- match((e[, 1] - 1) * n + e[, 2], (a - 1) * n + b)
+    ok <- v[[3]] == D[e] | (!is.na(given) & v[[3]] == w[given])
+    if (!is.double(v[[3]]) || !isTRUE(all(ok | (is.infinite(v[[3]]) & is.infinite(D[e])))))
+      return("lengths that are neither the candidates' nor the rows' distances")
+    for (L in seq_len(done)) {
+      el <- e[(L - 1L) * (n - 1L) + seq_len(n - 1L), , drop = FALSE]
+      comp <- seq_len(n)
+      for (i in seq_len(nrow(el))) comp[comp == comp[el[i, 2]]] <- comp[el[i, 1]]
+      if (length(unique(comp)) != 1L) return(sprintf("layer %d is not a spanning tree", L))
+    }
+    if (exact) {
+      if (done != length(want)) return(sprintf("%d layers, Kruskal's method makes %d", done, length(want)))
+      for (L in seq_len(done)) {
+        el <- e[(L - 1L) * (n - 1L) + seq_len(n - 1L), , drop = FALSE]
+        wl <- cbind(pmin(want[[L]][, 1], want[[L]][, 2]), pmax(want[[L]][, 1], want[[L]][, 2]))
+        key <- function(z) sort((z[, 1] - 1) * n + z[, 2])
+        if (!identical(key(el), key(wl))) return(sprintf("layer %d differs from Kruskal's method", L))
+      }
+    }
+    NULL
+  }, wn, bytes = 64 * as.double(n) * (k + 8) + 24 * as.double(m) + 1e6)
+}
+
 # The models by routine name, with each routine's fixed messages.
 ROUTINE_MODELS <- list(
   ztal_dist_exact = list(model = model_dist_exact,
@@ -461,7 +547,8 @@ ROUTINE_MODELS <- list(
   ztal_nearest_knn = list(model = model_nearest_knn, messages = c(NMSG$input, NMSG$index)),
   ztal_nearest_fallback = list(model = model_nearest_fallback,
                                messages = c(NMSG$input, NMSG$index)),
-  ztal_nearest_dist = list(model = model_nearest_dist, messages = c(NMSG$input, NMSG$dist))
+  ztal_nearest_dist = list(model = model_nearest_dist, messages = c(NMSG$input, NMSG$dist)),
+  ztal_nearest_layers = list(model = model_nearest_layers, messages = c(NMSG$input, NMSG$index))
 )
 
 # Compares what a call gave with what its model says.  `got` is a list with
