@@ -273,10 +273,11 @@ extern "C" attribute_visible SEXP ztal_nearest_layers(SEXP index, SEXP ca_, SEXP
     // blocks its two components, and what is left is grown by the rounds.
     for (int v = 0; v < n; ++v) root[v] = v;
     row_bounds(bd, root, shown, bound, least);
-    // The pass ends where no component is left unblocked.
+    // The pass ends where no component is left unblocked, or the layer is
+    // whole.
     for (int v = 0; v < n; ++v) blocked[v] = 0;
     int open = n;
-    for (int i = 0; i < na && open > 0; ++i) {
+    for (int i = 0; i < na && open > 0 && components > 1; ++i) {
       const int e = act[i];
       const int ra = find_root(parent, ca[e] - 1), rb = find_root(parent, cb[e] - 1);
       if (ra == rb) continue;
