@@ -148,21 +148,36 @@ nearest_layers <- function(index, k, cand, r, rx, cc, M, layer_failed) {
 }
 
 # The message of kmst() when the fallback of the nearest build evaluated
-# more distances than half the pairs: the likely cause
-# and the mend, in the words of the plan's vertices.  Its class,
-# "zTal_fallback_message", lets a caller muffle it alone.
+# more distances than half the pairs: the likely cause and the mend, in the
+# words of the plan's vertices.  Where the dense build fits in the memory
+# the process can have, it evaluates each pair once, and is the faster
+# build (large k on few rows, clumps smaller than knn); elsewhere a knn
+# above the size of the clumps lets the candidates reach across them.  Its
+# class, "zTal_fallback_message", lets a caller muffle it alone.
 fallback_message <- function(cost, plan) {
   share <- cost$fallback / cost$pairs
   if (!(share > 0.5)) return(invisible())
   rows <- plan$naming$what
   over_rows <- is.null(plan$distinct)
+  # The vertices joined, from the pairs (N (N - 1) / 2).
+  need <- build_bytes(round((1 + sqrt(1 + 8 * cost$pairs)) / 2))
+  ceiling <- memory_ceiling()
+  dense <- is.null(ceiling) || need <= ceiling$bytes
+  mend <- if (dense) {
+    sprintf(paste0(
+      "The dense build (build = \"dense\") evaluates each of the pairs once, in about %s ",
+      "here, and is the faster build for these data"), format_bytes(need))
+  } else {
+    sprintf(paste0(
+      "A knn above the number of %s in a clump (e.g. knn = %d) lets the neighbours reach ",
+      "across the clumps and shortens the scans"), rows, 4L * cost$knn)
+  }
   inform(sprintf(paste0(
     "kmst(): the layers needed fallback scans of %s distances, %s%% of the %s pairs of ",
-    "the neighbour pass: the knn = %d nearest neighbours of the %s did not ",
-    "reach far enough, as with clumps of %s joined by long edges%s. A larger knn ",
-    "(e.g. knn = %d) lengthens the neighbour pass and shortens the scans%s."),
-    big_number(cost$fallback), percent(share), big_number(cost$pairs), cost$knn, rows, rows,
-    if (over_rows) ", or many equal rows" else "", 4L * cost$knn,
+    "the %s: the knn = %d nearest neighbours of the %s did not ",
+    "reach far enough, as with clumps of %s joined by long edges%s. %s%s."),
+    big_number(cost$fallback), percent(share), big_number(cost$pairs), rows, cost$knn, rows,
+    rows, if (over_rows) ", or many equal rows" else "", mend,
     if (over_rows) "; distinct = TRUE builds the graph over the distinct rows" else ""),
     plan$call, "zTal_fallback_message")
 }

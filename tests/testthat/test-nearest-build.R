@@ -212,7 +212,8 @@ test_that("fallback scans are counted, printed, and a large share says so once",
   expect_length(got, 1L)
   expect_s3_class(got[[1]], "zTal_fallback_message")
   expect_identical(conditionCall(got[[1]]), quote(kmst(tied, 2, ties = "fixed", build = "neighbours")))
-  expect_match(conditionMessage(got[[1]]), "fallback scans .* a larger knn|A larger knn")
+  # Dense fits at n = 300: the message points to it.
+  expect_match(conditionMessage(got[[1]]), "fallback scans .*The dense build \\(build = \"dense\"\\)")
 })
 
 test_that("the result is the same for any plan of the future framework", {
