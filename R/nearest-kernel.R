@@ -143,12 +143,14 @@ in_pieces <- function(index, rows, fun, ..., per = NULL) {
        slots = lapply(ranges, function(i) slot[i]), m = length(ordered))
 }
 
-# The positions 1 .. m cut into contiguous pieces: a few per worker of the
-# current plan, at least eight where there are enough rows, so that progress
-# moves, and no piece smaller than 2048 rows.
+# The positions 1 .. m cut into contiguous pieces: one per 8192 rows, at
+# least eight where there are enough rows (so that progress moves and a few
+# workers share them out) and at most 64, no piece smaller than 2048 rows.
+# The cut depends on m alone, not on the plan, so that what the pieces count
+# (the distances evaluated) is the same for every plan and number of
+# workers, as the lists are.
 split_pieces <- function(m) {
-  workers <- if (requireNamespace("future", quietly = TRUE)) future::nbrOfWorkers() else 1
-  count <- max(1, min(ceiling(m / 2048), max(8, 4 * min(workers, 64))))
+  count <- max(1, min(ceiling(m / 2048), max(8, min(64, ceiling(m / 8192)))))
   ends <- floor(seq_len(count) * m / count)
   starts <- c(0, ends[-count]) + 1
   lapply(seq_len(count), function(p) if (ends[p] >= starts[p]) starts[p]:ends[p] else integer(0))

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <climits>
 
 #include <R.h>
@@ -9,6 +8,7 @@
 
 #include "messages.h"
 #include "nearest.h"
+#include "sort.h"
 
 // ztal_nearest_layers: the k layers of the nearest-neighbour build, each
 // the minimum spanning tree of the edges that earlier layers left free,
@@ -348,9 +348,7 @@ extern "C" attribute_visible SEXP ztal_nearest_layers(SEXP index, SEXP ca_, SEXP
         for (int v = 0; v < n; ++v) {
           if (bound[v] <= pw[root[v]] && bound[v] < R_PosInf) qrow[m++] = v;
         }
-        std::sort(qrow, qrow + m, [bound](int u, int v) {
-          return bound[u] < bound[v] || (bound[u] == bound[v] && u < v);
-        });
+        heap_sort_ints(qrow, m, KeyBelow{bound});
         for (int p = 0; p < n; ++p) label[p] = root[ix.perm[p] - 1] + 1;
         NearestSearch s;
         s.q = 1;

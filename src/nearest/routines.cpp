@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <climits>
 
 #include <R.h>
@@ -7,6 +6,7 @@
 
 #include "messages.h"
 #include "nearest.h"
+#include "sort.h"
 
 // The two searches through an index: the q nearest of query rows
 // (ztal_nearest_knn) and the least free edge out of a component
@@ -177,7 +177,7 @@ extern "C" attribute_visible SEXP ztal_nearest_fallback(SEXP index, SEXP rows, S
       if (query[a]) other[fill[a]++] = b;
       if (query[b]) other[fill[b]++] = a;
     }
-    for (int r = 0; r < n; ++r) std::sort(other + off[r], other + off[r + 1]);
+    for (int r = 0; r < n; ++r) heap_sort_ints(other + off[r], off[r + 1] - off[r], IntBelow());
     s.ex_off = off;
     s.ex_row = other;
   }

@@ -227,6 +227,10 @@ test_that("the result is the same for any plan of the future framework", {
   on.exit(future::plan(old), add = TRUE)
   par_g <- suppressMessages(kmst(x, 3, layers = TRUE, build = "neighbours"))
   expect_identical(par_g, seq_g)
+  # The graph's record of what the build evaluated too, for any number of
+  # workers.
+  future::plan(future::multisession, workers = 3)
+  expect_identical(suppressMessages(kmst(x, 3, layers = TRUE, build = "neighbours")), seq_g)
   expect_gt(attr(seq_g, "neighbours")$groups, 1)
 })
 
