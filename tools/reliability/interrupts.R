@@ -71,6 +71,7 @@ fallback_rows <- function(s) {
        rep(Inf, n), NULL)
 }
 lists_dist <- c(stats::dist(matrix(rnorm(8000 * 2), 8000)))
+small_index <- nearest_index(small_x)
 # The layers of the nearest build poll before every round: 20000 rows in the
 # plane, their 15 nearest as candidates, s layers (which soon need the
 # fallback).
@@ -94,7 +95,6 @@ small_layers <- local({
   list(small_index, a[keep][o], b[keep][o], w[keep][o], nb[[2]][, 4], rep(Inf, 10), rep(1L, 10),
        NULL, 2L)
 })
-small_index <- nearest_index(small_x)
 
 # Per routine: variants of a large call, each a function of a size s with a
 # base size and a largest size, and the small call that follows.

@@ -326,8 +326,8 @@ int main(int argc, char **argv) {
     memcpy(name, take(name_len), name_len);
     name[name_len] = '\0';
     const uint32_t nargs = rd_u32();
-    if (nargs > 6) bad_file("argument count");
-    SEXP args[6];
+    if (nargs > 9) bad_file("argument count");
+    SEXP args[9];
     for (uint32_t i = 0; i < nargs; ++i) args[i] = rd_object();
     const uint64_t want_len = rd_u64();
     const unsigned char *want = take((size_t)want_len);
