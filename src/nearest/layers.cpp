@@ -384,9 +384,11 @@ extern "C" attribute_visible SEXP ztal_nearest_layers(SEXP index, SEXP ca_, SEXP
             // one found, or longer than the bound asked: so it stays while
             // the component only grows (fewer rows outside, fewer free
             // edges), to the end of the layer.
+            // (+Inf is kept out: a bound of +Inf says that no edge is left
+            // to find, which an edge of infinite length would belie.)
             const int v0 = qsel[i];
             const double seen = fnb[i] ? fdd[i] : qthr[i];
-            if (seen > shown[v0]) shown[v0] = seen;
+            if (seen > shown[v0] && seen < R_PosInf) shown[v0] = seen;
             if (fnb[i] == 0) continue;
             const int v = qsel[i], u = fnb[i] - 1, rt = root[v];
             const int a = v < u ? v : u, b = v < u ? u : v;
