@@ -33,12 +33,12 @@ TEST_CRAN := gTests gSeg GraphRankTest rgTest gTestsMulti kerTests ringSeg MATES
 SITE_DEPS := r-base-dev r-cran-pkgdown r-cran-rmarkdown r-cran-knitr pandoc libjs-mathjax \
   r-cran-ggplot2 r-cran-vegan r-cran-png chromium python3
 # The benchmarks' peers from Debian (MASS and Hmisc for the graph tests of
-# TEST_CRAN, RANN for the nearest neighbours), and what Rfast, parallelDist
-# and quitefastmst (built from CRAN into .lib-bench by bench/install-peers.R)
-# need to build.
+# TEST_CRAN, RANN for the nearest neighbours, RcppEigen for nabor), and what
+# Rfast, parallelDist, quitefastmst and nabor (built from CRAN into
+# .lib-bench by bench/install-peers.R) need to build.
 BENCH_DEPS := r-base-dev r-cran-bench r-cran-igraph r-cran-ade4 r-cran-vegan r-cran-mass r-cran-hmisc \
   r-cran-proxy r-cran-genieclust r-cran-rann r-cran-magrittr r-cran-rcpp r-cran-rcppparallel \
-  r-cran-rcpparmadillo r-cran-rcppgsl libgsl-dev
+  r-cran-rcpparmadillo r-cran-rcppgsl libgsl-dev r-cran-rcppeigen
 # `make bench` prints the floor table and the peers (bench/bench-floor.R);
 # `make bench TOPIC=dist` (or mst, graph) one of the detailed grids,
 # `make bench TOPIC='*'` all of them.  BASE=<git ref> adds the routines as

@@ -330,6 +330,42 @@ overflowed_distances <- function(v, plan) {
   refuse_overflow(length(bad), length(v), shown$a, shown$b, plan)
 }
 
+# The overflow search's distances, from the package's distance routine on
+# the rows of one or two blocks, so that each is the double that
+# dist_exact(x) holds for its pair (the routine applies the same per-pair
+# rule to every pair, whatever the other rows of its input; the difference
+# of two rows is taken the other way round when their order in the block
+# differs, which the square makes exact).
+
+# The rows `ord` cut into blocks of at most `size` rows.
+row_blocks <- function(ord, size) {
+  unname(split(ord, ceiling(seq_along(ord) / size)))
+}
+
+# The distances between the rows I and J of x (two disjoint sets of row
+# numbers) as a length(J)-by-length(I) matrix: column c holds the distances
+# from row I[c] to the rows J.  The routine's vector of the a + b rows
+# holds, for each row c of I, the pairs (c, a + 1), ..., (c, a + b) as the
+# last b values of column c of its triangle, which one gather collects.
+block_distances <- function(x, I, J) {
+  a <- length(I)
+  b <- length(J)
+  v <- .Call(ztal_dist_exact, x[c(I, J), , drop = FALSE], a + b, ncol(x))
+  cc <- seq_len(a)
+  from <- (cc - 1L) * (a + b) - ((cc - 1L) * cc) %/% 2L + (a - cc) + 1L
+  matrix(v[sequence(rep.int(b, a), from)], b, a)
+}
+
+# The distances among the rows I of x as a full symmetric matrix with Inf on
+# the diagonal (a pair is never a row with itself).
+block_self <- function(x, I) {
+  a <- length(I)
+  D <- matrix(Inf, a, a)
+  if (a < 2L) return(D)
+  D[lower.tri(D)] <- .Call(ztal_dist_exact, x[I, , drop = FALSE], a, ncol(x))
+  pmin(D, t(D))
+}
+
 # For the nearest build, before it starts: the finite rows `x` (in the
 # build's vertex order) whose distances overflow to Inf, found without
 # making them all.  The sum over the columns of the squared ranges, in the

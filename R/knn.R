@@ -2,7 +2,7 @@
 # package's distances (observations) or by the values of a "dist" object,
 # with a stated tie rule, as a graph of one of three forms.  The entry
 # point checks its arguments (knn-checks.R, checks.R) into a plan, which
-# the build (knn-build.R) takes: the nearest lists (nearest-simple.R), the
+# the build (knn-build.R) takes: the nearest lists (nearest-kernel.R), the
 # ties settled, the form made and the "knn_graph" (knn-class.R).
 
 knn_graph <- function(x, k, ties = c("ordered", "kept", "random"),

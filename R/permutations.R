@@ -3,7 +3,7 @@
 # generator, one after another with the draws the consumers make (so that
 # set.seed() gives what gTests and GraphRankTest give under the same seed),
 # in rounds of bounded memory; what each permutation counts is worked out
-# through the future framework when the work pays for it (run_tiles()), so
+# through the future framework when the work pays for it (run_pieces()), so
 # the result is the same for any plan.
 
 # Drawn members per task (8 MB of them) and tasks per round.
@@ -23,7 +23,7 @@ permuted_counts <- function(count, ..., perm, size, draw, work) {
   per_task <- max(1L, as.integer(perm_task_members %/% size))
   per_round <- per_task * perm_round_tasks
   rounds <- ceiling(perm / per_round)
-  progress <- tile_progress(if (rounds > 1) rounds else 0)
+  progress <- piece_progress(if (rounds > 1) rounds else 0)
   spread <- perm * (size + work) >= perm_parallel_work
   out <- vector("list", rounds)
   done <- 0
@@ -33,7 +33,7 @@ permuted_counts <- function(count, ..., perm, size, draw, work) {
     dim(sets) <- c(size, B)
     tasks <- lapply(split(seq_len(B), ceiling(seq_len(B) / per_task)),
                     function(cols) sets[, cols, drop = FALSE])
-    counts <- if (spread) run_tiles(unname(tasks), count, ...) else lapply(tasks, count, ...)
+    counts <- if (spread) run_pieces(unname(tasks), count, ...) else lapply(tasks, count, ...)
     out[[r]] <- t(do.call(cbind, counts))
     done <- done + B
     if (!is.null(progress)) progress()

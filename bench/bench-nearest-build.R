@@ -7,6 +7,19 @@
 #   ZTAL_BENCH_N, ZTAL_BENCH_D, ZTAL_BENCH_K   comma-separated sizes of the
 #                            part run (defaults below)
 #   ZTAL_BENCH_DATA=gauss|clusters|quakes      the data (default gauss)
+#   ZTAL_BENCH_PART=targets  the targets of the nearest-neighbour kernel's
+#                            issue, each case in its own process: n = 10^5,
+#                            d = 10, k = 5 on Gaussian data and on a mixture
+#                            of clusters; k = 1 against quitefastmst's
+#                            mst_euclid() (one thread) at d = 5, 10, 30, 50;
+#                            n = 10^6, d = 5, k = 5 (time and peak); n = 10^4,
+#                            d = 10, k = 100 against the dense build; four
+#                            multisession workers against one process
+#                            (identical graph)
+# A build of a case is "dense", "neighbours", "neighbours4" (the neighbours
+# build under future::plan(multisession, workers = 4), compared with the
+# sequential one) or "mst_euclid" (quitefastmst, one thread, k = 1 only,
+# from the peers' library .lib-bench); k = 0 stands for k = "sqrt".
 #
 # Each case runs in its own R process, so that its peak is its own; its
 # elapsed and CPU time (of the R process: on a busy machine the elapsed
@@ -52,22 +65,35 @@ if (nzchar(one_case)) {
   build <- a[5]
   set.seed(n + d)
   x <- make_data(kind, n, d)
+  kk <- if (k == 0L) "sqrt" else k
   rss <- function() {
     s <- grep("^VmHWM", tryCatch(readLines("/proc/self/status"), error = function(e) ""),
               value = TRUE)
     if (length(s)) as.numeric(gsub("[^0-9]", "", s)) * 1024 else NA
   }
+  if (build == "neighbours4") future::plan(future::multisession, workers = 4)
+  if (build == "mst_euclid") {
+    .libPaths(c(normalizePath(Sys.getenv("ZTAL_PEER_LIB", ".lib-bench")), .libPaths()))
+    invisible(quitefastmst::omp_set_num_threads(1L))
+  }
   base <- sum(gc(reset = TRUE)[, 2L])
-  st <- system.time(g <- suppressMessages(kmst(x, k, layers = TRUE, ties = "fixed",
-                                               build = build)))
+  st <- system.time(g <- if (build == "mst_euclid") quitefastmst::mst_euclid(x) else {
+    suppressMessages(kmst(x, kk, layers = TRUE, ties = "fixed",
+                          build = if (build == "neighbours4") "neighbours" else build))
+  })
   t <- st[["elapsed"]]
   cpu <- st[["user.self"]] + st[["sys.self"]]
   peak <- (sum(gc()[, 6L]) - base) * 1024^2
   cost <- attr(g, "neighbours")
-  if (build == "dense") {
-    saveRDS(g, file.path(Sys.getenv("ZTAL_BENCH_OUT"), sprintf("%s-%d-%d-%d.rds", kind, n, d, k)))
-  } else if (file.exists(f <- file.path(Sys.getenv("ZTAL_BENCH_OUT"),
-                                        sprintf("%s-%d-%d-%d.rds", kind, n, d, k)))) {
+  # The graph to compare with: the dense build's, or for four workers the
+  # sequential neighbours build's.
+  saved <- function(b) file.path(Sys.getenv("ZTAL_BENCH_OUT"),
+                                 sprintf("%s-%d-%d-%d-%s.rds", kind, n, d, k, b))
+  if (build == "mst_euclid") {
+    cost <- NULL
+  } else if (build == "dense" || (build == "neighbours" && !file.exists(saved("dense")))) {
+    saveRDS(g, saved(build))
+  } else if (file.exists(f <- saved(if (build == "neighbours4") "neighbours" else "dense"))) {
     dense <- readRDS(f)
     same <- identical(as.matrix(dense), as.matrix(g)) &&
       identical(attr(dense, "layer"), attr(g, "layer")) &&
@@ -124,6 +150,26 @@ if (part %in% c("all", "compare")) {
         run(n, d, k, "neighbours")
       }
     }
+  }
+}
+if (part == "targets") {
+  cat("\n## Targets\n\n", header, sep = "")
+  target <- function(data, n, d, k, build) {
+    kind <<- data
+    run(n, d, k, build)
+  }
+  target("gauss", 100000L, 10L, 5L, "neighbours")
+  target("clusters", 100000L, 10L, 5L, "neighbours")
+  for (d in c(5L, 10L, 30L, 50L)) {
+    target("gauss", 100000L, d, 1L, "neighbours")
+    target("gauss", 100000L, d, 1L, "mst_euclid")
+  }
+  target("gauss", 1000000L, 5L, 5L, "neighbours")
+  target("gauss", 10000L, 10L, 100L, "dense")
+  target("gauss", 10000L, 10L, 100L, "neighbours")
+  for (d in c(10L, 30L)) {
+    target("gauss", 100000L, d, 5L, "neighbours")
+    target("gauss", 100000L, d, 5L, "neighbours4")
   }
 }
 if (part %in% c("all", "large")) {

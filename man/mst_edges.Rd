@@ -325,22 +325,27 @@ have (see Memory under \sQuote{Details}), \code{kmst()} refuses at once, naming
 
 \code{kmst(x, k, build = "neighbours")} finds the same layers from each
 observation's \code{knn} nearest neighbours, in memory of the order of
-\eqn{n \times}{n *} \code{knn}:
+\eqn{n \times}{n *} \code{knn}, with the package's nearest-neighbour kernel
+(a second compiled library of the package):
 \enumerate{
-\item The \code{knn} nearest neighbours of every observation, exactly, from
-the distances between blocks of 256 rows, each computed by the same routine
-and rule as \code{\link{dist_exact}()}, so every length is the double that
-\code{dist_exact(x)} holds for the pair. The length \eqn{r_v}{r[v]} of
-\eqn{v}{v}'s \code{(knn + 1)}-th nearest bounds every other edge at
-\eqn{v}{v} from below.
+\item The \code{knn} nearest neighbours of every observation, exactly, through
+an index of the rows (a k-d tree; below about 20 dimensions it skips most
+pairs, above them the kernel compares blocks of rows with all others). Every
+length is computed by the same rule as \code{\link{dist_exact}()}, so it is
+the double that \code{dist_exact(x)} holds for the pair, and the tree's bounds
+are that rule applied to the gaps between boxes, which rounding cannot lift
+above a true length. The length \eqn{r_v}{r[v]} of \eqn{v}{v}'s
+\code{(knn + 1)}-th nearest bounds every other edge at \eqn{v}{v} from below.
 \item Each layer is the minimum spanning tree of the edges that earlier
-layers left free, grown by Boruvka's rounds over the neighbour edges: each
-component takes its shortest free neighbour edge when that edge is shorter
-than every bound \eqn{r_v}{r[v]} in the component, which makes it the
-shortest of all free edges leaving the component (the cut property). Where
-it is not, the observations whose bound is not above it are compared with
-all others (a fallback scan) and the shortest free edge leaving the
-component is taken.
+layers left free, grown in the kernel over the neighbour edges, first in the
+manner of Kruskal's method, then by Boruvka's rounds: a component takes its
+shortest free neighbour edge when that edge is shorter than every bound
+\eqn{r_v}{r[v]} in the component, which makes it the shortest of all free
+edges leaving the component (the cut property). Where it is not, the
+observations whose bound is not above it ask the kernel for their shortest
+free edge out of the component no longer than it (the fallback, a search of
+the index, never a scan of all observations), and the shortest edge found is
+taken.
 \item When the neighbour edges fall apart into groups (well separated
 clusters, clumps), one more pass finds each observation's \code{knn}
 nearest in the other groups and, for up to 64 groups, its least distance to
@@ -359,35 +364,43 @@ valid k-MST graphs, but the dense build settles ties by Prim's rules on
 positions and the two can differ; over repeated rows, \code{distinct = TRUE}
 builds the graph over the distinct rows with either build.
 
-The blocks of rows are independent tasks. When the \pkg{future.apply}
+The passes of the kernel go in pieces of rows. When the \pkg{future.apply}
 package is installed they run through \code{future.apply::future_lapply()},
 so the user's \code{future::plan()} decides where: sequentially (the
 default), on several cores (\code{plan(multisession, workers = 4)}), or on
-a cluster. The graph is the same for every plan and number of workers. In
-an interactive session with \pkg{progressr} installed the passes report
-their progress through it (\code{progressr::handlers(global = TRUE)} or
-\code{progressr::with_progress()} shows it).
+a cluster. The graph is the same for every plan and number of workers (the
+layers are grown in the calling process). With \pkg{progressr} installed the
+passes report their progress through it wherever its handlers are set:
+\code{progressr::handlers(global = TRUE)} or \code{progressr::with_progress()}
+shows it (in a non-interactive session such as \command{Rscript}, also set
+\code{options(progressr.enable = TRUE)}, as progressr asks there).
 
 The graph carries the attribute \code{neighbours}, a list of \code{knn};
 \code{candidates} (the neighbour edges); \code{groups} (the groups of
-neighbour edges); \code{pairs}, \eqn{n(n-1)/2}{n(n-1)/2}, the pairs of the
-neighbour pass (pairs of blocks further apart in the first coordinate than
-every bound are left out, so fewer are evaluated); \code{cross}, the pairs
-of the pass across groups; \code{fallback}, the distances evaluated by
-fallback scans; and \code{certified} and \code{scanned}, the edges of each
-layer taken by the cut property and by a scan. \code{print()} shows them.
-When the fallback scans evaluate more distances than half the neighbour
-pass, \code{kmst()} says so once with a message of class
-\code{"zTal_fallback_message"}: the likely causes are clumps of
-observations joined by long edges and many equal rows, and a larger
-\code{knn} (or \code{distinct = TRUE}) helps.
+neighbour edges); \code{pairs}, \eqn{n(n-1)/2}{n(n-1)/2}, all pairs of the
+observations; \code{evaluated}, the distances the neighbour pass computed;
+\code{cross}, those of the passes across groups; \code{fallback}, the
+distances evaluated by the fallback; and \code{certified} and \code{scanned},
+the edges of each layer taken by the cut property and by the fallback.
+\code{print()} shows them. When the fallback evaluates more distances than
+half the pairs, \code{kmst()} says so once with a message of class
+\code{"zTal_fallback_message"}: where the dense build fits in memory it is
+then the faster build (large \code{k} on few rows), and the message says
+so; otherwise clumps of observations joined by long edges are the likely
+cause, and a \code{knn} above the size of the clumps (or, over many equal
+rows, \code{distinct = TRUE}) helps.
 
-Measured on this package's development machine (two cores shared with
-other work, sequential plan): at \eqn{n = 50{,}000}{n = 50,000},
-\eqn{d = 10}{d = 10}, \code{k = 5} on Gaussian data in about 2.5
-minutes with a peak of 0.42 GB resident (the dense build would need
-32 GB); fallback scans 0.4\% of the neighbour pass. See
-\code{bench/bench-nearest-build.R} in the package's sources.
+Which build is faster: the dense build evaluates all pairs once, the
+neighbours build a small part of them, but does more around each. Measured
+on this package's development machine (one process, k = 5, Gaussian data):
+the neighbours build is the faster from about n = 1,000 in 2 dimensions,
+n = 4,000 in 10 and n = 8,000 in 50 (at n = 8,000 in 10 dimensions 0.07 s
+against 0.17 s); with k = floor(sqrt(n)) the dense build stays the faster
+where it fits (at n = 10,000, d = 10, k = 100: 3.0 s against 4.3 s). At n = 100,000, d = 10, k = 5 it takes about 4 s on
+Gaussian data and 12 s on a mixture of five clusters, where the dense build
+would need 80 GB; at n = 50,000 the dense build needs 20 GB. Repeated rows
+cost little: 20,000 observations of 100 distinct rows, k = 2, in half a
+second and 113 MB. See \file{bench/README.md} in the package's sources.
 }
 \section{Non-symmetric weights}{
 \code{mst_adjacency(w)} takes a full matrix that need not be symmetric,

@@ -116,29 +116,37 @@ mst_pass_missing <- function(lanes) {
 build_mst_pass <- function(lanes, matrix = "auto") {
   missing <- mst_pass_missing(lanes)
   if (nzchar(missing)) return(missing)
+  fixed <- switch(matrix, auto = "", codes = " -DZTAL_MST_CODES", doubles = " -DZTAL_MST_DOUBLES")
+  dll <- build_source_variant("mst", sprintf("ztal_mst_lanes%d%s", lanes, matrix),
+                              sprintf("-DZTAL_MST_MAX_LANES=%d%s", lanes, fixed))
+  if (is.character(dll)) return(dll)
+  sym <- function(name) getNativeSymbolInfo(name, dll)
+  list(exact = function(d, n, k) .Call(sym("ztal_mst_exact"), d, n, k),
+       matrix = function(w, n, k) .Call(sym("ztal_mst_matrix"), w, n, k))
+}
+
+# The sources of src/SUBDIR built into the library NAME with the
+# preprocessor flags `cppflags`, in a copy of the package's src/ (so that
+# their includes of other folders resolve), and loaded beside the installed
+# package: its DLLInfo, or a string saying why it cannot be built here.
+build_source_variant <- function(subdir, name, cppflags) {
   src <- normalizePath(file.path("..", "..", "src"), mustWork = FALSE)
-  if (!file.exists(file.path(src, "mst", "layers.cpp")))
+  if (!dir.exists(file.path(src, subdir)))
     return("the package sources are not beside the tests (an installed copy is being checked)")
-  dir <- file.path(tempdir(), "ztal-mst-passes")
+  dir <- file.path(tempdir(), "ztal-source-variants")
   if (!dir.exists(dir)) {
     dir.create(dir)
     file.copy(src, dir, recursive = TRUE)
   }
-  mst <- file.path(dir, "src", "mst")
-  builder <- list.files(mst, "\\.cpp$")
-  unlink(file.path(mst, sub("\\.cpp$", ".o", builder)))
-  so <- sprintf("ztal_mst_lanes%d%s%s", lanes, matrix, .Platform$dynlib.ext)
-  owd <- setwd(mst)
+  home <- file.path(dir, "src", subdir)
+  sources <- list.files(home, "\\.cpp$")
+  unlink(file.path(home, sub("\\.cpp$", ".o", sources)))
+  so <- paste0(name, .Platform$dynlib.ext)
+  owd <- setwd(home)
   on.exit(setwd(owd))
-  fixed <- switch(matrix, auto = "", codes = " -DZTAL_MST_CODES", doubles = " -DZTAL_MST_DOUBLES")
-  out <- system2(file.path(R.home("bin"), "R"),
-                 c("CMD", "SHLIB", "-o", so, builder),
-                 env = sprintf("PKG_CPPFLAGS='-DZTAL_MST_MAX_LANES=%d%s'", lanes, fixed),
-                 stdout = TRUE, stderr = TRUE)
-  if (!file.exists(so)) stop("could not build the ", lanes, "-lane layer builder (", matrix,
-                             "):\n", paste(out, collapse = "\n"))
-  dll <- dyn.load(file.path(mst, so))
-  sym <- function(name) getNativeSymbolInfo(name, dll)
-  list(exact = function(d, n, k) .Call(sym("ztal_mst_exact"), d, n, k),
-       matrix = function(w, n, k) .Call(sym("ztal_mst_matrix"), w, n, k))
+  out <- system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", so, sources),
+                 env = sprintf("PKG_CPPFLAGS='%s'", cppflags), stdout = TRUE, stderr = TRUE)
+  if (!file.exists(so)) stop("could not build ", name, " (", cppflags, "):\n",
+                             paste(out, collapse = "\n"))
+  dyn.load(file.path(home, so))
 }

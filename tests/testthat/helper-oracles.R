@@ -409,3 +409,74 @@ ref_labelling_moments <- function(N, n1, stat) {
   centred <- values - mu
   list(mean = mu, cov = centred %*% t(centred) / ncol(values))
 }
+
+# Nearest lists.  `D` is a full symmetric matrix of distances (or any
+# dissimilarity) between n rows; a row never lists itself.
+
+# The distances of all pairs of rows of x by the per-pair rule, in plain R:
+# for each column in order, the squared difference added to the running sum
+# (each `*` and `+` its own rounded double operation), then the square root.
+# The difference is taken both ways round, which the square makes equal.
+ref_dist_matrix <- function(x) {
+  s <- matrix(0, nrow(x), nrow(x))
+  for (k in seq_len(ncol(x))) {
+    t <- outer(x[, k], x[, k], "-")
+    s <- s + t * t
+  }
+  sqrt(s)
+}
+
+# The q nearest other rows of each row of `rows`, by (distance, row
+# number), without the rows of its own group when `group` is given: list(NB,
+# DD), 0 and Inf where fewer than q rows qualify.
+ref_nearest <- function(D, q, rows = seq_len(nrow(D)), group = NULL) {
+  n <- nrow(D)
+  NB <- matrix(0L, length(rows), q)
+  DD <- matrix(Inf, length(rows), q)
+  for (a in seq_along(rows)) {
+    v <- rows[a]
+    ok <- seq_len(n) != v
+    if (!is.null(group)) ok <- ok & group != group[v]
+    cand <- which(ok)
+    o <- cand[order(D[v, cand], cand)][seq_len(min(q, length(cand)))]
+    NB[a, seq_along(o)] <- o
+    DD[a, seq_along(o)] <- D[v, o]
+  }
+  list(NB = NB, DD = DD)
+}
+
+# The least distance from each row of `rows` to each group 1 .. max(group)
+# (Inf to its own group and to groups without rows).
+ref_group_min <- function(D, rows, group) {
+  M <- matrix(Inf, length(rows), max(group))
+  for (a in seq_along(rows)) {
+    for (h in unique(group[group != group[rows[a]]])) M[a, h] <- min(D[rows[a], group == h])
+  }
+  M
+}
+
+# The fallback's least free edge: for each row v of `rows`, the edge (v, u)
+# to a row u of another component (`comp`) with D[v, u] <= bound[i], not
+# among the edges `used` (a two-column matrix, either orientation, or NULL),
+# least by (length, smaller row, larger row): list(other, dist), 0 and Inf
+# where none qualifies.
+ref_free_edge <- function(D, rows, comp, bound, used = NULL) {
+  n <- nrow(D)
+  other <- integer(length(rows))
+  dist <- rep(Inf, length(rows))
+  for (a in seq_along(rows)) {
+    v <- rows[a]
+    u <- which(comp != comp[v] & D[v, ] <= bound[a])
+    if (!is.null(used)) {
+      taken <- c(used[used[, 1] == v, 2], used[used[, 2] == v, 1])
+      u <- setdiff(u, taken)
+    }
+    if (!length(u)) next
+    lo <- pmin(u, v)
+    hi <- pmax(u, v)
+    best <- u[order(D[v, u], lo, hi)[1]]
+    other[a] <- best
+    dist[a] <- D[v, best]
+  }
+  list(other = other, dist = dist)
+}

@@ -76,16 +76,16 @@ test_that("the tie rules differ where the k-th nearest ties, and say so", {
 test_that("the nearest lists: all rows, some rows and a dist object agree with order()", {
   set.seed(103)
   # Rounded values in two coordinates tie often; a tile of the neighbours
-  # build's pass once took an entry in its row pass that its column pass had
-  # taken, so that a vertex was listed twice among another's nearest.
+  # build's old pass once took an entry in its row pass that its column pass
+  # had taken, so that a vertex was listed twice among another's nearest.
   x <- round(matrix(rnorm(1500 * 2), 1500), 1)
   D <- as.matrix(dist_exact(x))
   diag(D) <- Inf
-  tiled <- zTal:::nearest_pass(x, 12L, order(x[, 1], method = "radix"), zTal:::nb_tile)
-  expect_false(any(apply(tiled$NB, 1, anyDuplicated) > 0))
   all <- zTal:::nearest_lists(x, 12L)
-  expect_identical(all$NB, tiled$NB)
-  expect_identical(all$DD, tiled$DD)
+  expect_false(any(apply(all$NB, 1, anyDuplicated) > 0))
+  want <- ref_nearest(D, 12L)
+  expect_identical(all$NB, want$NB)
+  expect_identical(all$DD, want$DD)
   rows <- zTal:::nearest_lists(x, 12L, rows = seq_len(1500))
   expect_identical(rows$NB, all$NB)
   expect_identical(rows$DD, all$DD)

@@ -2,11 +2,12 @@
 # nearest neighbours.
 
 # The nearest build of kmst(x, k, layers = TRUE, build = "neighbours") with
-# tiles of `tile` rows, before the graph is made.
-nb_build <- function(x, k, tile = 32L, knn = NULL) {
+# leaves of `leaf` rows in the kernel's index (small ones make deep trees),
+# before the graph is made.
+nb_build <- function(x, k, leaf = 4L, knn = NULL) {
   plan <- zTal:::observation_plan(x, k, TRUE, "fixed", TRUE, FALSE, "neighbours", knn,
                                   quote(kmst(x)))
-  zTal:::grow_nearest(plan, tile = tile)
+  zTal:::grow_nearest(plan, leaf = leaf)
 }
 
 # Data sets of n rows: Gaussian in low and high dimension, five separated
@@ -53,14 +54,15 @@ test_that("the neighbour passes find the exact nearest, by length then vertex nu
   group <- rep_len(1:3, n)
   for (case in list(list(q = 9L, group = NULL), list(q = 9L, group = group),
                     list(q = 200L, group = NULL))) {
-    pass <- zTal:::nearest_pass(x, case$q, sample.int(n), 16L, group = case$group)
-    NB <- matrix(0L, n, case$q)
-    DD <- matrix(Inf, n, case$q)
+    q <- min(case$q, n - 1L)
+    pass <- zTal:::nearest_query(zTal:::nearest_index(x, 16L), q, group = case$group)
+    NB <- matrix(0L, n, q)
+    DD <- matrix(Inf, n, q)
     for (v in seq_len(n)) {
       d <- full[v, ]
       if (!is.null(case$group)) d[case$group == case$group[v]] <- Inf
       o <- order(d, seq_len(n))
-      o <- o[is.finite(d[o])][seq_len(min(case$q, sum(is.finite(d))))]
+      o <- o[is.finite(d[o])][seq_len(min(q, sum(is.finite(d))))]
       NB[v, seq_along(o)] <- o
       DD[v, seq_along(o)] <- d[o]
     }
@@ -87,7 +89,7 @@ test_that("on distinct lengths the neighbours build is the dense build's graph",
       expect_identical(got$layer, attr(dense, "layer"), info = what)
       expect_identical(got$weight, attr(dense, "weight"), info = what)
     }
-    # Through kmst() itself, with the build's own tiles.
+    # Through kmst() itself, with the kernel's own leaves.
     g <- suppressMessages(kmst(x, 3, layers = TRUE, ties = "fixed", build = "neighbours"))
     d3 <- kmst(x, 3, layers = TRUE, ties = "fixed")
     expect_identical(as.matrix(g), as.matrix(d3), info = kind)
@@ -116,7 +118,7 @@ test_that("layers are spanning trees, edge-disjoint, each edge certified or scan
   for (kind in c("quakes", "clusters", "line")) {
     x <- nb_data(kind, 300)
     k <- 6L
-    got <- nb_build(x, k, tile = 64L, knn = 12L)
+    got <- nb_build(x, k, leaf = 64L, knn = 12L)
     n <- nrow(x)
     key <- (got$edges[, 1] - 1) * n + got$edges[, 2]
     expect_false(anyDuplicated(key) > 0, info = kind)
@@ -210,7 +212,8 @@ test_that("fallback scans are counted, printed, and a large share says so once",
   expect_length(got, 1L)
   expect_s3_class(got[[1]], "zTal_fallback_message")
   expect_identical(conditionCall(got[[1]]), quote(kmst(tied, 2, ties = "fixed", build = "neighbours")))
-  expect_match(conditionMessage(got[[1]]), "fallback scans .* a larger knn|A larger knn")
+  # Dense fits at n = 300: the message points to it.
+  expect_match(conditionMessage(got[[1]]), "fallback scans .*The dense build \\(build = \"dense\"\\)")
 })
 
 test_that("the result is the same for any plan of the future framework", {
@@ -224,6 +227,10 @@ test_that("the result is the same for any plan of the future framework", {
   on.exit(future::plan(old), add = TRUE)
   par_g <- suppressMessages(kmst(x, 3, layers = TRUE, build = "neighbours"))
   expect_identical(par_g, seq_g)
+  # The graph's record of what the build evaluated too, for any number of
+  # workers.
+  future::plan(future::multisession, workers = 3)
+  expect_identical(suppressMessages(kmst(x, 3, layers = TRUE, build = "neighbours")), seq_g)
   expect_gt(attr(seq_g, "neighbours")$groups, 1)
 })
 
@@ -241,8 +248,8 @@ test_that("memory grows with n knn, not with n^2", {
   peak <- as.numeric(system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(code)),
                              stdout = TRUE))
   # The dense build takes 12 n^2 bytes (432 MB here).  The neighbours build
-  # holds some 12 n knn bytes of neighbours and candidates and tiles of
-  # about 1 MB; the peak is mostly the garbage R lets gather between its
-  # collections (about 60 MB here, the same at n = 2000 and n = 16000).
+  # holds some 12 n knn bytes of neighbours and candidates and the kernel's
+  # index (about 2.5 times the data); the peak is mostly the garbage R lets
+  # gather between its collections.
   expect_lt(peak, 13 * n^2 / 5)
 })

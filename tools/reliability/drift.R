@@ -12,19 +12,22 @@
 # values (NA, NaN, Inf in the data, integer data, wrong sizes, layer
 # failures, bad endpoints) whose outcomes are NULL or a message, and the two
 # layer routines over weights chosen for the widths of the layer builder's
-# pass (layer_inputs()); it saves all
+# pass (layer_inputs()), and the nearest-neighbour kernel over the same
+# observation matrices (nearest_calls()); it saves all
 # outcomes (value, NULL, or the error message).  With CASES it also writes
 # every call, its arguments and its outcome to that file, the input of the
 # stand-in driver (tools/reliability/rapi), which replays the calls outside R
 # on other compilers and architectures.
 # `compare` takes the first file as the reference build and requires every
 # other build's results to be identical to it, bit for bit, and the plain
-# variants of every build to be identical to the plain-R per-pair rule.
+# variants of every build to be identical to the plain-R per-pair rule, and
+# every build's nearest lists to the plain-R lists.
 # The last line is "drift: N passed, N failed" (N counts comparisons).
 
 args <- commandArgs(trailingOnly = TRUE)
 root <- Sys.getenv("ZTAL_ROOT", getwd())
-source(file.path(root, "tests", "testthat", "helper-oracles.R"))  # ref_dist()
+# ref_dist(), ref_dist_matrix(), ref_nearest()
+source(file.path(root, "tests", "testthat", "helper-oracles.R"))
 
 inputs <- function() {
   set.seed(20261216)
@@ -167,14 +170,96 @@ specials <- function() {
   add("graph_x5 endpoint NA", "ztal_graph_x5", 5L, put(E, 1, NA_integer_))
   add("graph_x5 endpoint n+1", "ztal_graph_x5", 5L, put(E, 1, 6L))
   add("graph_x5 n = 1", "ztal_graph_x5", 1L, E)
+
+  # The nearest-neighbour kernel.
+  ix <- .Call(getDLLRegisteredRoutines("zTalNearest")$.Call$ztal_nearest_index, v, 7L, 3L, 2L)
+  add("nearest_index x holds NaN", "ztal_nearest_index", put(v, 4, NaN), 7L, 3L, 2L)
+  add("nearest_index integer x", "ztal_nearest_index", xi, 7L, 3L, 2L)
+  add("nearest_index leaf 0", "ztal_nearest_index", v, 7L, 3L, 0L)
+  add("nearest_index leaf 65", "ztal_nearest_index", v, 7L, 3L, 65L)
+  add("nearest_index n = 1", "ztal_nearest_index", v[1:3], 1L, 3L, 4L)
+  add("nearest_knn q = n - 1", "ztal_nearest_knn", ix, NULL, 6L, NULL, FALSE)
+  add("nearest_knn q = n", "ztal_nearest_knn", ix, NULL, 7L, NULL, FALSE)
+  add("nearest_knn row 8", "ztal_nearest_knn", ix, c(1L, 8L), 2L, NULL, FALSE)
+  add("nearest_knn group NA", "ztal_nearest_knn", ix, NULL, 2L, c(1L, 2L, NA, 1L, 2L, 1L, 2L), FALSE)
+  add("nearest_knn group_min without groups", "ztal_nearest_knn", ix, NULL, 2L, NULL, TRUE)
+  add("nearest_knn one group", "ztal_nearest_knn", ix, 1:3, 2L, rep(1L, 7), TRUE)
+  bad <- ix
+  bad[[1]][2] <- bad[[1]][1]
+  add("nearest_knn repeated row in the index", "ztal_nearest_knn", bad, NULL, 2L, NULL, FALSE)
+  bad <- ix
+  bad[[4]][1] <- bad[[4]][1] + 1e-9
+  add("nearest_knn box that misses a row", "ztal_nearest_knn", bad, NULL, 2L, NULL, FALSE)
+  add("nearest_knn index not a list", "ztal_nearest_knn", ix[[2]], NULL, 2L, NULL, FALSE)
+  add("nearest_fallback bound NaN", "ztal_nearest_fallback", ix, 1:2, rep(1:2, length.out = 7),
+      c(1, NaN), NULL)
+  add("nearest_fallback used edge 0", "ztal_nearest_fallback", ix, 1:2, rep(1:2, length.out = 7),
+      c(1, 1), c(1L, 0L))
+  add("nearest_fallback rows NULL", "ztal_nearest_fallback", ix, NULL, rep(1:2, length.out = 7),
+      numeric(0), NULL)
+  add("nearest_fallback one component", "ztal_nearest_fallback", ix, 1:7, rep(1L, 7), rep(Inf, 7),
+      NULL)
+  add("nearest_dist NaN", "ztal_nearest_dist", put(D, 3, NaN), 7L, 2L, NULL)
+  add("nearest_dist Inf", "ztal_nearest_dist", put(D, 3, Inf), 7L, 6L, NULL)
+  add("nearest_dist wrong length", "ztal_nearest_dist", D[-1], 7L, 2L, NULL)
+  add("nearest_dist row 0", "ztal_nearest_dist", D, 7L, 2L, c(1L, 0L))
+  add("nearest_layers no candidates", "ztal_nearest_layers", ix, integer(0), integer(0),
+      numeric(0), rep(0, 7), rep(Inf, 7), rep(1L, 7), NULL, 3L)
+  add("nearest_layers too many layers", "ztal_nearest_layers", ix, integer(0), integer(0),
+      numeric(0), rep(0, 7), rep(Inf, 7), rep(1L, 7), NULL, 4L)
+  add("nearest_layers unordered candidates", "ztal_nearest_layers", ix, c(1L, 1L), c(3L, 2L),
+      c(1, 1), rep(0, 7), rep(Inf, 7), rep(1L, 7), NULL, 1L)
+  add("nearest_layers group 0", "ztal_nearest_layers", ix, integer(0), integer(0), numeric(0),
+      rep(0, 7), rep(Inf, 7), c(0L, rep(1L, 6)), NULL, 1L)
   cs
+}
+
+# The nearest-neighbour kernel over the rows of x (n by d): the index (leaves
+# of the package's size and of 3 rows), the q nearest (q = 7, or n - 1 for
+# small n) with and without groups, the fallback with and without used
+# edges, and the lists from the distances `dv` (when they are a value).
+nearest_calls <- function(call, x, n, d, dv, used) {
+  r <- list()
+  q <- if (n <= 12) n - 1L else min(7L, n - 1L)
+  leaf <- if (d <= 2L) 32L else 64L
+  for (l in unique(c(leaf, 3L))) {
+    ix <- call("ztal_nearest_index", x, n, d, l)
+    r[[sprintf("nearest_index leaf %d", l)]] <- ix
+    if (inherits(ix, "routine_error")) return(r)
+    r[[sprintf("nearest_knn leaf %d", l)]] <- call("ztal_nearest_knn", ix, NULL, q, NULL, FALSE)
+    group <- rep_len(c(1L, 2L, 4L), n)
+    r[[sprintf("nearest_knn groups leaf %d", l)]] <- call("ztal_nearest_knn", ix, NULL, q, group, TRUE)
+    comp <- rep_len(1:5, n)
+    bound <- rep_len(c(Inf, 1, 0, 1e-3), n)
+    r[[sprintf("nearest_fallback leaf %d", l)]] <- call("ztal_nearest_fallback", ix, seq_len(n), comp,
+                                                        bound, NULL)
+    if (is.matrix(used))
+      r[[sprintf("nearest_fallback used leaf %d", l)]] <-
+        call("ztal_nearest_fallback", ix, seq_len(n), comp, rep(Inf, n), used)
+  }
+  if (is.double(dv)) r$nearest_dist <- call("ztal_nearest_dist", dv, n, q, NULL)
+  # The layers of the nearest build over the candidates of the last index
+  # (its rows' q nearest), where no distance overflows.
+  nb <- r[[sprintf("nearest_knn leaf %d", 3L)]]
+  if (n >= 4 && is.list(nb) && all(is.finite(nb[[2]]))) {
+    knn <- q - 1L
+    own <- rep(seq_len(n), knn)
+    oth <- c(nb[[1]][, seq_len(knn)])
+    a <- pmin(own, oth); b <- pmax(own, oth); w <- c(nb[[2]][, seq_len(knn)])
+    keep <- !duplicated(a * (n + 1) + b)
+    o <- order(w[keep], a[keep], b[keep])
+    a <- a[keep][o]; b <- b[keep][o]; w <- w[keep][o]
+    r$nearest_layers <- call("ztal_nearest_layers", ix, a, b, w, nb[[2]][, q], rep(Inf, n),
+                             rep(1L, n), NULL, min(3L, n %/% 2L))
+  }
+  r
 }
 
 compute <- function(out, cases_file = NA) {
   lib <- Sys.getenv("ZTAL_LIB", ".lib")
   .libPaths(c(normalizePath(lib), .libPaths()))
   suppressPackageStartupMessages(library(zTal))
-  tab <- getDLLRegisteredRoutines("zTal")$.Call
+  tab <- c(getDLLRegisteredRoutines("zTal")$.Call, getDLLRegisteredRoutines("zTalNearest")$.Call)
   made <- list()  # every call with its arguments and outcome, for the case file
   # One call: its value, NULL, or its error message (class "routine_error").
   # A warning stops the run: the routines must not warn.
@@ -214,6 +299,7 @@ compute <- function(out, cases_file = NA) {
         r$mst_matrix <- call("ztal_mst_matrix", D, n, k)
       }
     }
+    if (n >= 2) r <- c(r, nearest_calls(call, x, n, d, r$exact, r$mst_exact))
     res[[nm]] <- r
   }
   for (nm in names(li <- layer_inputs())) {
@@ -304,6 +390,12 @@ compare <- function(files) {
         if (identical(r[[v]], want)) passed <- passed + 1L
         else fail("%s: %s, %s differs from the plain-R per-pair rule in %d of %d values",
                   b, nm, v, sum(r[[v]] != want | is.na(r[[v]]) != is.na(want)), length(want))
+      }
+      # The nearest lists: the plain-R lists by (distance, row).
+      for (v in grep("^nearest_knn leaf", names(r), value = TRUE)) {
+        want <- ref_nearest(ref_dist_matrix(xs[[nm]]), ncol(r[[v]][[1]]))
+        if (identical(r[[v]][1:2], unname(want))) passed <- passed + 1L
+        else fail("%s: %s, %s differs from the plain-R lists", b, nm, v)
       }
       # The fused variants: the staging copy changes no bit.
       if (identical(r[["reference fma=1 rowmajor=0"]], r[["reference fma=1 rowmajor=1"]]))

@@ -1,4 +1,5 @@
-# Seeded argument fuzzer for the routines of the package's routine table.
+# Seeded argument fuzzer for the routines of the package's routine tables
+# (library zTal's and library zTalNearest's).
 #
 #   Rscript tools/reliability/fuzz.R [--calls N] [--seed S] [--gctorture]
 #       [--routine NAME] [--replay NAME:I] [--progress FILE] [--out FILE]
@@ -196,6 +197,36 @@ rand_edges <- function(n, m, self_loops = TRUE) {
   c(a, b)
 }
 
+# An index of the nearest-neighbour kernel, from its own routine, over a few
+# rows (ties, repeats and huge values among them) with small leaves, so that
+# its tree has levels.
+draw_index <- function(lo = 1L) {
+  n <- draw_n(lo = lo, small = 12L, medium = 50L)
+  d <- rint(1L, 4L)
+  x <- matrix(rand_doubles(n * d), n, d)
+  if (chance(0.3)) x <- round(x)
+  if (chance(0.2)) x[sample.int(n, n, TRUE), ] <- x
+  x[!is.finite(x)] <- 0
+  .Call(rtable$ztal_nearest_index, x, n, d,
+        if (chance(0.8)) rint(1L, 4L) else 64L)
+}
+
+# An index, mostly whole, else with one element changed (a value moved, a
+# row swapped for another, a box shrunk) or the whole replaced.
+mutate_index <- function(ix) {
+  if (!chance(0.2)) return(ix)
+  i <- rint(1L, 4L)
+  e <- ix[[i]]
+  ix[[i]] <- switch(sample.int(5L, 1L),
+    if (length(e)) replace(e, rint(1L, length(e)), e[rint(1L, length(e))]) else e,
+    if (is.integer(e) && length(e)) replace(e, rint(1L, length(e)), e[rint(1L, length(e))] + pick(list(-1L, 1L, NA_integer_))) else e,
+    if (is.double(e) && length(e)) replace(e, rint(1L, length(e)), pick(list(NaN, Inf, 1e300, -0, e[1] + 1e-9))) else e,
+    mutate_data(e, 1),
+    e)
+  if (chance(0.1)) ix <- pick(list(ix[-1L], c(ix, list(1L)), unlist(ix), NULL, ix[[2]]))
+  ix
+}
+
 # --- argument generators, by routine --------------------------------------------
 
 # Sizes whose work (pairs times coordinates, at least 2^19) makes the
@@ -251,6 +282,72 @@ GENERATORS <- list(
     if (chance(0.5)) dim(e) <- c(length(e) %/% 2L, 2L)
     list(mutate_data(e), mutate_size(n))
   },
+  ztal_nearest_index = function() {
+    nd <- draw_nd(); n <- nd$n - if (chance(0.1)) 1L else 0L; d <- nd$d
+    x <- rand_doubles(n * d)
+    if (chance(0.3)) x <- round(x)                            # ties
+    if (chance(0.5)) dim(x) <- c(n, d)
+    leaf <- if (chance(0.7)) rint(1L, 8L) else pick(list(64L, 65L, 0L, rint(9L, 64L)))
+    list(mutate_data(x), mutate_size(n), mutate_size(d), mutate_size(leaf, 0.1))
+  },
+  ztal_nearest_knn = function() {
+    ix <- draw_index()
+    n <- length(ix[[1]])
+    rows <- if (chance(0.3)) NULL else sample.int(n, rint(0L, 2L * n), TRUE)
+    q <- rint(1L, max(1L, n - 1L))
+    group <- if (chance(0.5)) NULL else sample(c(1L, 2L, 4L), n, TRUE)
+    gmin <- !is.null(group) && chance(0.5)
+    list(mutate_index(ix), mutate_data(rows, 0.1), mutate_size(q),
+         mutate_data(group, 0.1), if (chance(0.1)) flag_variant() else gmin)
+  },
+  ztal_nearest_fallback = function() {
+    ix <- draw_index()
+    n <- length(ix[[1]])
+    rows <- sample.int(n, rint(0L, n), TRUE)
+    comp <- sample.int(rint(1L, 4L), n, TRUE)
+    bound <- sample(c(Inf, -1, 0, runif(3, 0, 2)), length(rows), TRUE)
+    used <- if (chance(0.4)) NULL else rand_edges(n, rint(0L, 2L * n))
+    if (!is.null(used) && chance(0.5)) dim(used) <- c(length(used) %/% 2L, 2L)
+    list(mutate_index(ix), mutate_data(rows, 0.1), mutate_data(comp, 0.1),
+         mutate_data(bound, 0.1), mutate_data(used, 0.1))
+  },
+  ztal_nearest_dist = function() {
+    n <- draw_n(small = 9L, medium = 40L)
+    dist <- rand_doubles(n * (n - 1L) / 2L)
+    if (chance(0.3)) dist <- round(dist)
+    rows <- if (chance(0.4)) NULL else sample.int(n, rint(0L, n), TRUE)
+    list(mutate_data(dist), mutate_size(n), mutate_size(rint(1L, n - 1L)),
+         mutate_data(rows, 0.1))
+  },
+  ztal_nearest_layers = function() {
+    ix <- draw_index(lo = 2L)
+    n <- length(ix[[1]])
+    # The candidates and bounds of the nearest build: each row's q nearest
+    # (the last one's length bounds the others), and now and then a pass
+    # across groups.
+    q <- rint(1L, max(1L, n - 1L))
+    nb <- .Call(rtable$ztal_nearest_knn, ix, NULL, q, NULL, FALSE)
+    knn <- max(1L, q - 1L)
+    own <- rep(seq_len(n), knn)
+    oth <- c(nb[[1]][, seq_len(knn)])
+    a <- pmin(own, oth); b <- pmax(own, oth); w <- c(nb[[2]][, seq_len(knn)])
+    keep <- !duplicated(a * (n + 1) + b)
+    a <- a[keep]; b <- b[keep]; w <- w[keep]
+    o <- order(w, a, b)
+    a <- a[o]; b <- b[o]; w <- w[o]
+    r <- if (q > knn) nb[[2]][, q] else rep(Inf, n)
+    group <- rep(1L, n); rx <- rep(Inf, n); M <- NULL
+    if (chance(0.3) && n >= 4) {
+      group <- sample(c(1L, 2L), n, TRUE)
+      cross <- .Call(rtable$ztal_nearest_knn, ix, NULL, q, group, TRUE)
+      rx <- cross[[2]][, q]
+      if (chance(0.5)) M <- cross[[4]]
+    }
+    if (chance(0.1)) r <- r * 2                             # bounds that are not true
+    list(mutate_index(ix), mutate_data(a, 0.1), mutate_data(b, 0.05), mutate_data(w, 0.05),
+         mutate_data(r, 0.05), mutate_data(rx, 0.05), mutate_data(group, 0.05), M,
+         mutate_size(rint(1L, max(1L, n %/% 2L))))
+  },
   ztal_graph_x5 = function() {
     n <- draw_n(lo = 2L, small = 9L, medium = 60L)
     m <- rint(0L, if (chance(0.2)) 200L else 20L)
@@ -263,7 +360,8 @@ GENERATORS <- list(
 
 # --- the run -----------------------------------------------------------------------
 
-rtable <- getDLLRegisteredRoutines("zTal")$.Call
+# The routines of both libraries: zTal's and the nearest-neighbour kernel's.
+rtable <- c(getDLLRegisteredRoutines("zTal")$.Call, getDLLRegisteredRoutines("zTalNearest")$.Call)
 routine_names <- names(rtable)
 problems <- character(0)
 for (nm in setdiff(routine_names, names(ROUTINE_MODELS)))

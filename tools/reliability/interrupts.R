@@ -1,4 +1,5 @@
-# Interrupts: every routine in the routine table, on an input large enough
+# Interrupts: every routine in the routine tables (of zTal and of the
+# nearest-neighbour kernel zTalNearest), on an input large enough
 # to run for seconds, is called under an elapsed-time limit.  R raises the
 # time-limit error only from an interrupt poll (R_CheckUserInterrupt), so
 # the call must end early with that error; R must then still work, and the
@@ -25,7 +26,7 @@ lib <- Sys.getenv("ZTAL_LIB", ".lib")
 suppressPackageStartupMessages(library(zTal))
 source(file.path(root, "tests", "testthat", "helper-interrupts.R"))
 source(file.path(root, "tools", "reliability", "models.R"))
-tab <- getDLLRegisteredRoutines("zTal")$.Call
+tab <- c(getDLLRegisteredRoutines("zTal")$.Call, getDLLRegisteredRoutines("zTalNearest")$.Call)
 
 set.seed(42)
 small_x <- matrix(rnorm(40), 10, 4)
@@ -55,6 +56,45 @@ graph <- function(s) {
   keep <- a != b
   c(a[keep], b[keep])
 }
+
+# The nearest-neighbour kernel: the index polls before it splits a node of
+# 65536 rows or more (s million rows in the plane), the searches before each
+# block of queries (s thousand rows in 10 dimensions, their 16 nearest; s
+# thousand in 30 dimensions, each row's nearest of the other parity), the
+# lists from a dist vector before each block of 64 rows (8000 rows, their q
+# = s nearest), the layers before every round (below).
+nearest_index <- function(x) .Call(tab$ztal_nearest_index, x, nrow(x), ncol(x), 64L)
+knn_rows <- function(s) nearest_index(matrix(rnorm(1000 * s * 10), ncol = 10))
+fallback_rows <- function(s) {
+  n <- 1000L * as.integer(s)
+  list(nearest_index(matrix(rnorm(n * 30), ncol = 30)), seq_len(n), rep_len(1:2, n),
+       rep(Inf, n), NULL)
+}
+lists_dist <- c(stats::dist(matrix(rnorm(8000 * 2), 8000)))
+small_index <- nearest_index(small_x)
+# The layers of the nearest build poll before every round: 20000 rows in the
+# plane, their 15 nearest as candidates, s layers (which soon need the
+# fallback).
+layer_args <- local({
+  ix <- nearest_index(matrix(rnorm(20000 * 2), ncol = 2))
+  nb <- .Call(tab$ztal_nearest_knn, ix, NULL, 16L, NULL, FALSE)
+  own <- rep(seq_len(20000), 15)
+  oth <- c(nb[[1]][, 1:15])
+  a <- pmin(own, oth); b <- pmax(own, oth); w <- c(nb[[2]][, 1:15])
+  keep <- !duplicated(a * 20001 + b)
+  o <- order(w[keep], a[keep], b[keep])
+  list(ix, a[keep][o], b[keep][o], w[keep][o], nb[[2]][, 16], rep(Inf, 20000),
+       rep(1L, 20000), NULL)
+})
+small_layers <- local({
+  nb <- .Call(tab$ztal_nearest_knn, small_index, NULL, 4L, NULL, FALSE)
+  own <- rep(1:10, 3); oth <- c(nb[[1]][, 1:3])
+  a <- pmin(own, oth); b <- pmax(own, oth); w <- c(nb[[2]][, 1:3])
+  keep <- !duplicated(a * 11 + b)
+  o <- order(w[keep], a[keep], b[keep])
+  list(small_index, a[keep][o], b[keep][o], w[keep][o], nb[[2]][, 4], rep(Inf, 10), rep(1L, 10),
+       NULL, 2L)
+})
 
 # Per routine: variants of a large call, each a function of a size s with a
 # base size and a largest size, and the small call that follows.
@@ -88,7 +128,26 @@ CASES <- list(
   ztal_graph_x5 = list(
     big = list(default = list(make = function(s) list(200000L, graph(s)),
                               base = 10, max = 30)),
-    small = list(4L, small_graph))
+    small = list(4L, small_graph)),
+  ztal_nearest_index = list(
+    big = list(default = list(make = function(s) list(rnorm(2e6 * s), 1e6 * s, 2L, 64L),
+                              base = 1, max = 8)),
+    small = list(c(small_x), 10L, 4L, 3L)),
+  ztal_nearest_knn = list(
+    big = list(default = list(make = function(s) list(knn_rows(s), NULL, 16L, NULL, FALSE),
+                              base = 20, max = 120)),
+    small = list(small_index, NULL, 3L, NULL, FALSE)),
+  ztal_nearest_fallback = list(
+    big = list(default = list(make = fallback_rows, base = 10, max = 60)),
+    small = list(small_index, 1:10, rep_len(1:3, 10L), rep(Inf, 10), NULL)),
+  ztal_nearest_dist = list(
+    big = list(default = list(make = function(s) list(lists_dist, 8000L, as.integer(s), NULL),
+                              base = 100, max = 7999)),
+    small = list(small_dist, 10L, 3L, NULL)),
+  ztal_nearest_layers = list(
+    big = list(default = list(make = function(s) c(layer_args, list(as.integer(s))),
+                              base = 10, max = 400)),
+    small = small_layers)
 )
 
 call_with <- function(sym, a) do.call(.Call, c(list(sym), a))

@@ -105,10 +105,11 @@ variant() {
     o0) V_FLAGS="-g -O0" ;;
     clang) V_FLAGS=$FLAGS_CLANG V_COMPILER=clang ;;
     portable) V_FLAGS=$FLAGS_PORTABLE ;;
-    # the layer pass's width capped at 4, 2 or 1 lanes
-    lanes4) V_FLAGS="-g -O2 -DZTAL_MST_MAX_LANES=4" ;;
-    lanes2) V_FLAGS="-g -O2 -DZTAL_MST_MAX_LANES=2" ;;
-    lanes1) V_FLAGS="-g -O2 -DZTAL_MST_MAX_LANES=1" ;;
+    # the widths of the layer pass and of the nearest-neighbour kernel's
+    # distance blocks capped at 4, 2 or 1 lanes
+    lanes4) V_FLAGS="-g -O2 -DZTAL_MST_MAX_LANES=4 -DZTAL_NEAREST_MAX_LANES=4" ;;
+    lanes2) V_FLAGS="-g -O2 -DZTAL_MST_MAX_LANES=2 -DZTAL_NEAREST_MAX_LANES=2" ;;
+    lanes1) V_FLAGS="-g -O2 -DZTAL_MST_MAX_LANES=1 -DZTAL_NEAREST_MAX_LANES=1" ;;
     # the layer builder's working matrix fixed: codes, or doubles, whatever
     # the input
     codes) V_FLAGS="-g -O2 -DZTAL_MST_CODES" ;;
@@ -246,7 +247,11 @@ si_differ() { sed -n 's/^driver: .*; \([0-9]*\) differ from R.*/\1/p' "$SI_OUT" 
 # polls included).
 si_compare() { diff "$SI_REF" "$SI_OUT" > "$LOGS/diff-$(basename "$SI_OUT" .out).txt" 2>&1; }
 
-# The OBJECTS of a Makevars file.
+# The objects of a Makevars file: of both libraries, or of the one whose
+# variable is named (OBJECTS for zTal, NEAREST_OBJECTS for zTalNearest; see
+# paths.sh).
 objects_of() {
-  printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS)\n' "$1" | make -s -f - ztal-print-objects
+  local vars=${2:-$SRC_LIBRARY_OBJECTS} v list=""
+  for v in $vars; do list="$list \$($v)"; done
+  printf 'include %s\nztal-print-objects:\n\t@echo %s\n' "$1" "$list" | make -s -f - ztal-print-objects
 }

@@ -1,4 +1,5 @@
-# Plain-R models of the six routines, for the reliability checks.
+# Plain-R models of the routines of both libraries (zTal's six, the five of
+# the nearest-neighbour kernel zTalNearest), for the reliability checks.
 #
 # Each model says, for one list of arguments, what the routine must do:
 # raise one of its fixed messages (and which one, by its order of checks),
@@ -252,6 +253,279 @@ model_graph_x5 <- function(n, edges) {
   outcome_value(ref_x3_oriented(a, b), w, bytes)
 }
 
+# --- the nearest-neighbour kernel (library zTalNearest) ------------------------
+
+# Its fixed messages, from the table by which the R layer recognises them
+# (R/nearest-kernel.R).
+NMSG <- if (isNamespaceLoaded("zTal")) {
+  get("nearest_messages", envir = asNamespace("zTal"))
+} else local({
+  source(file.path(root_dir, "R", "nearest-kernel.R"), local = TRUE)
+  nearest_messages
+})
+
+# Whether `ix` is an index that the queries accept, by the documented rules
+# (src/nearest/nearest.h): a list of an integer permutation, finite
+# coordinates (n*d), integer nodes (4 per node: first position, one past the
+# last, right child or -1, least row) and double boxes (2*d per node); the
+# root holds every position, an inner node's left child is the next node and
+# its right child a later one, splitting its positions, each node but the
+# root a child of one node, a leaf of 1 to 64 positions; every row inside
+# its leaf's box and each child's box inside its parent's, least rows not
+# above the rows below them.
+nearest_index_ok <- function(ix) {
+  if (typeof(ix) != "list" || length(ix) != 4L) return(FALSE)
+  perm <- ix[[1]]; x <- ix[[2]]; node <- ix[[3]]; box <- ix[[4]]
+  if (typeof(perm) != "integer" || typeof(x) != "double" || typeof(node) != "integer" ||
+      typeof(box) != "double") return(FALSE)
+  n <- length(perm)
+  if (n < 1 || length(x) %% n != 0 || length(x) == 0 || length(node) %% 4 != 0 ||
+      length(node) == 0 || length(node) / 4 > 2 * n) return(FALSE)
+  d <- length(x) / n; nodes <- length(node) / 4
+  if (length(box) != 2 * d * nodes) return(FALSE)
+  perm <- plain(perm)
+  if (anyNA(perm) || any(perm < 1 | perm > n) || anyDuplicated(perm)) return(FALSE)
+  if (!all(is.finite(x))) return(FALSE)
+  # The routine reads NA as the most negative integer.
+  N <- matrix(as.double(plain(node)), 4)
+  N[is.na(N)] <- -2^31
+  B <- matrix(plain(box), 2 * d)
+  X <- matrix(plain(x), n)
+  if (N[1, 1] != 0 || N[2, 1] != n) return(FALSE)
+  parents <- integer(nodes)
+  for (v in seq_len(nodes)) {
+    b <- N[1, v]; e <- N[2, v]; r <- N[3, v]
+    if (b < 0 || e > n || b >= e) return(FALSE)
+    if (r == -1) {
+      if (e - b > 64) return(FALSE)
+      next
+    }
+    l <- v + 1L; r1 <- r + 1L   # 1-based node numbers
+    if (r <= v || r >= nodes || N[1, l] != b || N[2, l] != N[1, r1] || N[2, r1] != e)
+      return(FALSE)
+    parents[c(l, r1)] <- parents[c(l, r1)] + 1L
+  }
+  if (any(parents[-1] != 1L) || parents[1] != 0L) return(FALSE)
+  least <- N[4, ]
+  for (v in seq_len(nodes)) {
+    lo <- B[seq_len(d), v]; hi <- B[d + seq_len(d), v]
+    if (N[3, v] == -1) {
+      p <- (N[1, v] + 1):N[2, v]
+      inside <- vapply(seq_len(d), function(k) isTRUE(all(lo[k] <= X[p, k] & X[p, k] <= hi[k])), NA)
+      if (!all(inside) || any(perm[p] - 1 < least[v])) return(FALSE)
+      next
+    }
+    for (c in c(v + 1L, N[3, v] + 1L)) {
+      clo <- B[seq_len(d), c]; chi <- B[d + seq_len(d), c]
+      if (!isTRUE(all(lo <= clo & chi <= hi)) || least[c] < least[v]) return(FALSE)
+    }
+  }
+  TRUE
+}
+
+# The rows of an accepted index in row order, as a matrix.
+nearest_index_rows <- function(ix) {
+  n <- length(ix[[1]])
+  X <- matrix(plain(ix[[2]]), n)
+  X[order(plain(ix[[1]])), , drop = FALSE]
+}
+
+# A labels argument the kernel takes: integer, n values, all at least 1.
+labels_ok <- function(g, n) {
+  typeof(g) == "integer" && length(g) == n && !anyNA(plain(g)) && all(plain(g) >= 1L)
+}
+
+model_nearest_index <- function(x, n, d, leaf) {
+  r <- read_ints(n, d, leaf)
+  if (!is.null(r$error)) return(outcome_error(r$error, r$warnings))
+  n <- r$values[[1]]; d <- r$values[[2]]; leaf <- r$values[[3]]; w <- r$warnings
+  if (typeof(x) != "double" || bad_size(n, 1L) || bad_size(d, 1L) || bad_size(leaf, 1L) ||
+      leaf > 64L || length(x) != as.double(n) * d)
+    return(outcome_error(NMSG$input, w))
+  if (!all(is.finite(x))) return(outcome_error(NMSG$finite, w))
+  X <- matrix(plain(x), n, d)
+  bytes <- 8 * 4 * as.double(n) * (d + 2)
+  # The index must be one that the queries accept, hold the rows (in some
+  # order) and have leaves of at most `leaf` rows with tight boxes and
+  # least rows; the lists through it are checked by the query models.
+  outcome_check(function(v) {
+    if (!nearest_index_ok(v) || !is.null(attributes(v))) return("not an index that the queries accept")
+    if (!identical(matrix(v[[2]], n)[order(v[[1]]), , drop = FALSE], X)) return("other rows")
+    N <- matrix(v[[3]], 4)
+    B <- matrix(v[[4]], 2 * d)
+    P <- matrix(v[[2]], n)
+    for (u in seq_len(ncol(N))) {
+      p <- (N[1, u] + 1):N[2, u]
+      if (N[3, u] == -1 && length(p) > leaf) return("a leaf of more than `leaf` rows")
+      if (!identical(B[, u], c(apply(P[p, , drop = FALSE], 2, min), apply(P[p, , drop = FALSE], 2, max))))
+        return("a box that is not the rows' own")
+      if (N[4, u] != min(v[[1]][p]) - 1L) return("a least row that is not the least")
+    }
+    NULL
+  }, w, bytes)
+}
+
+model_nearest_knn <- function(index, rows, q, group, group_min) {
+  r <- read_ints(q)
+  if (!is.null(r$error)) return(outcome_error(r$error, r$warnings))
+  q <- r$values[[1]]; w <- r$warnings
+  gmin <- read_lgl(group_min)
+  rows_ok <- is.null(rows) || typeof(rows) == "integer"
+  if (!rows_ok || bad_size(q, 1L) || is.na(gmin) ||
+      (!is.null(group) && typeof(group) != "integer") || (gmin && is.null(group)))
+    return(outcome_error(NMSG$input, w))
+  if (!nearest_index_ok(index)) return(outcome_error(NMSG$index, w))
+  n <- length(index[[1]])
+  if (q > max(n - 1L, 1L)) return(outcome_error(NMSG$input, w))
+  if (!is.null(group) && !labels_ok(group, n)) return(outcome_error(NMSG$input, w))
+  rr <- if (is.null(rows)) seq_len(n) else plain(rows)
+  if (anyNA(rr) || any(rr < 1L | rr > n)) return(outcome_error(NMSG$input, w))
+  g <- if (is.null(group)) NULL else plain(group)
+  D <- ref_dist_matrix(nearest_index_rows(index))
+  want <- ref_nearest(D, q, rr, g)
+  M <- if (gmin) ref_group_min(D, rr, g)
+  bytes <- 12 * as.double(length(rr)) * q + 64 * as.double(n) + 1e6
+  outcome_check(function(v) {
+    if (typeof(v) != "list" || length(v) != 4L || !is.null(attributes(v))) return("not a list of 4")
+    if (!identical(v[[1]], want$NB)) return("wrong neighbours")
+    if (!identical(v[[2]], want$DD)) return("wrong distances")
+    if (!is.double(v[[3]]) || length(v[[3]]) != 1L || !(v[[3]] >= 0) ||
+        v[[3]] > as.double(length(rr)) * n) return("a count of pairs out of range")
+    if (!identical(v[[4]], M)) return("wrong group minima")
+    NULL
+  }, w, bytes)
+}
+
+model_nearest_fallback <- function(index, rows, comp, bound, used) {
+  if (typeof(rows) != "integer" || typeof(comp) != "integer" || typeof(bound) != "double" ||
+      length(bound) != length(rows) ||
+      (!is.null(used) && (typeof(used) != "integer" || length(used) %% 2 != 0)))
+    return(outcome_error(NMSG$input))
+  if (anyNA(bound)) return(outcome_error(NMSG$input))
+  if (!nearest_index_ok(index)) return(outcome_error(NMSG$index))
+  n <- length(index[[1]])
+  if (!labels_ok(comp, n)) return(outcome_error(NMSG$input))
+  u <- if (is.null(used)) NULL else matrix(plain(used), ncol = 2L)
+  if (!is.null(u) && (anyNA(u) || any(u < 1L | u > n))) return(outcome_error(NMSG$input))
+  rr <- plain(rows)
+  if (anyNA(rr) || any(rr < 1L | rr > n)) return(outcome_error(NMSG$input))
+  D <- ref_dist_matrix(nearest_index_rows(index))
+  want <- ref_free_edge(D, rr, plain(comp), plain(bound), u)
+  outcome_check(function(v) {
+    if (typeof(v) != "list" || length(v) != 3L || !is.null(attributes(v))) return("not a list of 3")
+    if (!identical(v[[1]], want$other)) return("wrong edges")
+    if (!identical(v[[2]], want$dist)) return("wrong lengths")
+    if (!is.double(v[[3]]) || length(v[[3]]) != 1L || !(v[[3]] >= 0)) return("a bad count")
+    NULL
+  }, bytes = 64 * as.double(n) + 1e6)
+}
+
+model_nearest_dist <- function(dist, n, q, rows) {
+  r <- read_ints(n, q)
+  if (!is.null(r$error)) return(outcome_error(r$error, r$warnings))
+  n <- r$values[[1]]; q <- r$values[[2]]; w <- r$warnings
+  if (typeof(dist) != "double" || bad_size(n, 2L) || bad_size(q, 1L) || q > n - 1L ||
+      length(dist) != as.double(n) * (n - 1) / 2 ||
+      (!is.null(rows) && typeof(rows) != "integer"))
+    return(outcome_error(NMSG$input, w))
+  rr <- if (is.null(rows)) seq_len(n) else plain(rows)
+  if (anyNA(rr) || any(rr < 1L | rr > n)) return(outcome_error(NMSG$input, w))
+  D <- matrix(0, n, n)
+  D[lower.tri(D)] <- plain(dist)
+  D <- D + t(D)
+  bytes <- 12 * as.double(length(rr)) * q + 1e6
+  diag(D) <- 0
+  if (length(rr) && anyNA(D[rr, ])) return(outcome_error(NMSG$dist, w, bytes))
+  want <- ref_nearest(D, q, rr)
+  outcome_value(list(want$NB, want$DD, as.double(length(rr)) * (n - 1)), w, bytes)
+}
+
+# The layers of the nearest build.  The routine's result is the exact layers
+# when its bounds are true (every edge that is not a candidate at least as
+# long as the bounds of its ends: r within the vertex's group, rx and M
+# across groups; +Inf where no such edge is at the vertex): then each layer is the minimum spanning tree of the free
+# edges by (length, smaller row, larger row), which Kruskal's method over
+# all pairs in that order gives (ref_kruskal_layers(): order() is stable, so
+# equal lengths keep the pairs' dist order, which is that of the rows).
+# With bounds that are not true, the model asks only for layers that are
+# spanning trees of rows and lengths of the index's rows.
+model_nearest_layers <- function(index, a, b, w, r, rx, group, M, k) {
+  rk <- read_ints(k)
+  if (!is.null(rk$error)) return(outcome_error(rk$error, rk$warnings))
+  k <- rk$values[[1]]; wn <- rk$warnings
+  if (typeof(a) != "integer" || typeof(b) != "integer" || typeof(w) != "double" ||
+      length(b) != length(a) || length(w) != length(a) || typeof(r) != "double" ||
+      typeof(rx) != "double" || typeof(group) != "integer" ||
+      (!is.null(M) && typeof(M) != "double") || bad_size(k, 1L))
+    return(outcome_error(NMSG$input, wn))
+  if (!nearest_index_ok(index)) return(outcome_error(NMSG$index, wn))
+  n <- length(index[[1]])
+  if (length(r) != n || length(rx) != n || length(group) != n || n < 2 ||
+      as.double(k) * (n - 1) >= 2^31 - 1) return(outcome_error(NMSG$input, wn))
+  g <- plain(group)
+  if (anyNA(g) || any(g < 1L)) return(outcome_error(NMSG$input, wn))
+  G <- max(1L, g)
+  if (!is.null(M) && length(M) != as.double(n) * G) return(outcome_error(NMSG$input, wn))
+  a <- plain(a); b <- plain(b); w <- plain(w)
+  m <- length(a)
+  ordered <- m < 2 || all(w[-m] < w[-1] | (w[-m] == w[-1] & (a[-m] < a[-1] |
+                                                              (a[-m] == a[-1] & b[-m] < b[-1]))))
+  if (anyNA(a) || anyNA(b) || any(a < 1L | b > n | a >= b) || anyNA(w) || !isTRUE(ordered))
+    return(outcome_error(NMSG$input, wn))
+  r <- plain(r); rx <- plain(rx)
+  if (anyNA(r) || anyNA(rx) || (!is.null(M) && anyNA(M))) return(outcome_error(NMSG$input, wn))
+  D <- ref_dist_matrix(nearest_index_rows(index))
+  # True bounds: at every edge that is not a candidate, both ends' bounds.
+  cand <- matrix(FALSE, n, n)
+  cand[cbind(a, b)] <- TRUE
+  cand <- cand | t(cand)
+  diag(cand) <- TRUE
+  same <- outer(g, g, "==")
+  lowest <- ifelse(same, r, rx)   # row v's bound for the edge to u
+  if (!is.null(M)) {
+    MM <- matrix(plain(M), n)
+    lowest <- ifelse(same, r, pmax(rx, MM[cbind(rep(seq_len(n), n), rep(g, each = n))]))
+  }
+  # A bound of +Inf says that no edge at the row is not a candidate.
+  true_bounds <- all(cand | (D >= lowest & t(D >= lowest) & lowest < Inf & t(lowest < Inf)))
+  # Lengths of the candidates as the rows' distances (the routine takes
+  # them as given).
+  exact <- true_bounds && identical(w, D[cbind(a, b)])
+  # No more than n / 2 layers fit among the pairs.
+  want <- if (exact) ref_kruskal_layers(D[lower.tri(D)], n, min(k, n %/% 2L + 1L))
+  outcome_check(function(v) {
+    if (typeof(v) != "list" || length(v) != 7L || !is.null(attributes(v))) return("not a list of 7")
+    done <- v[[4]]
+    if (!is.integer(done) || length(done) != 1L || done < 0L || done > k) return("a bad count of layers")
+    e <- cbind(v[[1]], v[[2]])
+    if (nrow(e) != done * (n - 1L) || !is.double(v[[3]]) || length(v[[3]]) != nrow(e))
+      return("edges of another number")
+    if (any(e < 1L | e > n) || any(e[, 1] >= e[, 2])) return("edges that are not a < b rows")
+    # An edge's length is its distance, or the length given with it as a
+    # candidate (the routine takes that as it is).
+    given <- match((e[, 1] - 1) * n + e[, 2], (a - 1) * n + b)
+    ok <- v[[3]] == D[e] | (!is.na(given) & v[[3]] == w[given])
+    if (!is.double(v[[3]]) || !isTRUE(all(ok | (is.infinite(v[[3]]) & is.infinite(D[e])))))
+      return("lengths that are neither the candidates' nor the rows' distances")
+    for (L in seq_len(done)) {
+      el <- e[(L - 1L) * (n - 1L) + seq_len(n - 1L), , drop = FALSE]
+      comp <- seq_len(n)
+      for (i in seq_len(nrow(el))) comp[comp == comp[el[i, 2]]] <- comp[el[i, 1]]
+      if (length(unique(comp)) != 1L) return(sprintf("layer %d is not a spanning tree", L))
+    }
+    if (exact) {
+      if (done != length(want)) return(sprintf("%d layers, Kruskal's method makes %d", done, length(want)))
+      for (L in seq_len(done)) {
+        el <- e[(L - 1L) * (n - 1L) + seq_len(n - 1L), , drop = FALSE]
+        wl <- cbind(pmin(want[[L]][, 1], want[[L]][, 2]), pmax(want[[L]][, 1], want[[L]][, 2]))
+        key <- function(z) sort((z[, 1] - 1) * n + z[, 2])
+        if (!identical(key(el), key(wl))) return(sprintf("layer %d differs from Kruskal's method", L))
+      }
+    }
+    NULL
+  }, wn, bytes = 64 * as.double(n) * (k + 8) + 24 * as.double(m) + 1e6)
+}
+
 # The models by routine name, with each routine's fixed messages.
 ROUTINE_MODELS <- list(
   ztal_dist_exact = list(model = model_dist_exact,
@@ -267,7 +541,14 @@ ROUTINE_MODELS <- list(
   ztal_adjacency = list(model = model_adjacency,
                         messages = c(MSG$adj_input, MSG$adj_end, MSG$adj_degree)),
   ztal_graph_x5 = list(model = model_graph_x5,
-                       messages = c(MSG$gx_input, MSG$gx_end))
+                       messages = c(MSG$gx_input, MSG$gx_end)),
+  ztal_nearest_index = list(model = model_nearest_index,
+                            messages = c(NMSG$input, NMSG$finite)),
+  ztal_nearest_knn = list(model = model_nearest_knn, messages = c(NMSG$input, NMSG$index)),
+  ztal_nearest_fallback = list(model = model_nearest_fallback,
+                               messages = c(NMSG$input, NMSG$index)),
+  ztal_nearest_dist = list(model = model_nearest_dist, messages = c(NMSG$input, NMSG$dist)),
+  ztal_nearest_layers = list(model = model_nearest_layers, messages = c(NMSG$input, NMSG$index))
 )
 
 # Compares what a call gave with what its model says.  `got` is a list with

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# symbols: each build (default, -O3 -march=native, -O0, clang, portable)
-# exports exactly R_init_zTal and the routine names (symbols.R).
+# symbols: in each build (default, -O3 -march=native, -O0, clang, portable)
+# each library (zTal, zTalNearest) exports exactly its init routine and its
+# routine names (symbols.R).
 . "$(dirname "$0")/../lib.sh"
 gate_begin symbols
 ok=0; detail=()
@@ -11,5 +12,5 @@ for b in default o3native o0 clang portable; do
     ok=1; detail+=("$b WRONG"); cat "$LOGS/symbols-$b.log" 2>/dev/null
   fi
 done
-head -n 1 "$LOGS/symbols-default.log" 2>/dev/null | sed 's/^.*: \([0-9]* visible\)/\1/'
-gate_end "$ok" "exactly R_init_zTal and the table's routines in builds $(joined detail ', ')"
+sed -n 's/^.*\/\([A-Za-z]*\)\.so: \([0-9]* visible\)/\1: \2/p' "$LOGS/symbols-default.log" 2>/dev/null
+gate_end "$ok" "exactly R_init_zTal and zTal's table, R_init_zTalNearest and zTalNearest's table, in builds $(joined detail ', ')"

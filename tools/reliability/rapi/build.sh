@@ -5,10 +5,11 @@
 #   build.sh OUT CXX CC [FLAGS...]
 #
 # OUT is a new directory (sources copied to OUT/src, objects beside them,
-# the program OUT/driver); CXX and CC are compiler commands, possibly with
-# options (e.g. "clang++ --target=aarch64-linux-gnu"); FLAGS are the flags of
-# the build, used for the package's sources as R would use CXX17FLAGS.  The
-# sources are those of OBJECTS in src/Makevars, compiled with R's own headers
+# the program OUT/driver, both of the package's libraries linked in); CXX
+# and CC are compiler commands, possibly with options (e.g. "clang++
+# --target=aarch64-linux-gnu"); FLAGS are the flags of the build, used for
+# the package's sources as R would use CXX17FLAGS.  The sources are those of
+# OBJECTS and NEAREST_OBJECTS in src/Makevars, compiled with R's own headers
 # (R CMD config --cppflags).  The stand-in and the driver are built at -O2.
 #
 # ZTAL_NO_GUARD=1 builds a planted fault: the guard's header (SRC_STRICT_FP
@@ -20,7 +21,7 @@
 # (clang -ffp-contract=fast) fuses.
 # ZTAL_RINC overrides the directory of R's headers.
 set -eu
-[ $# -ge 3 ] || { sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ $# -ge 3 ] || { sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 out=$1 cxx=$2 cc=$3
 shift 3
 flags="$*"
@@ -41,7 +42,9 @@ elif [ "${ZTAL_NO_GUARD:-0}" = pin ]; then
     "$root/src/$SRC_STRICT_FP" > "$out/src/$SRC_STRICT_FP"
 fi
 
-objects=$(printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS)\n' \
+# The objects of both libraries (OBJECTS, NEAREST_OBJECTS), linked into the
+# one program.
+objects=$(printf 'include %s\nztal-print-objects:\n\t@echo $(OBJECTS) $(NEAREST_OBJECTS)\n' \
   "$out/src/Makevars" | make -s -f - ztal-print-objects)
 [ -n "$objects" ] || { echo "build.sh: no OBJECTS in src/Makevars" >&2; exit 2; }
 

@@ -3,9 +3,10 @@
  *
  *   driver CASES [--values] [--case I]
  *
- * The library's init function (R_init_zTal) registers its .Call table with
- * the stand-in (rapi.c); each case names a routine of that table, gives its
- * arguments and the outcome the routine had under R.  Per case one line:
+ * The libraries' init functions (R_init_zTal, R_init_zTalNearest) register
+ * their .Call tables with the stand-in (rapi.c); each case names a routine
+ * of one of those tables, gives its arguments and the outcome the routine
+ * had under R.  Per case one line:
  *
  *   I ROUTINE: OUTCOME, N polls
  *
@@ -31,6 +32,7 @@
 #include "rapi.h"
 
 extern void R_init_zTal(DllInfo *dll);
+extern void R_init_zTalNearest(DllInfo *dll);
 
 /* ---- the case file ---------------------------------------------------------- */
 
@@ -303,10 +305,14 @@ int main(int argc, char **argv) {
   const uint32_t ncases = rd_u32();
 
   rapi_init();
+  /* The package's two libraries, each with its own table. */
   rapi_load(R_init_zTal);
-  const R_CallMethodDef *table = rapi_call_table();
-  if (table == NULL) {
-    fprintf(stderr, "driver: R_init_zTal registered no .Call routines\n");
+  const R_CallMethodDef *tables[2];
+  tables[0] = rapi_call_table();
+  rapi_load(R_init_zTalNearest);
+  tables[1] = rapi_call_table();
+  if (tables[0] == NULL || tables[1] == NULL || tables[0] == tables[1]) {
+    fprintf(stderr, "driver: R_init_zTal or R_init_zTalNearest registered no .Call routines\n");
     return 2;
   }
 
@@ -320,8 +326,8 @@ int main(int argc, char **argv) {
     memcpy(name, take(name_len), name_len);
     name[name_len] = '\0';
     const uint32_t nargs = rd_u32();
-    if (nargs > 6) bad_file("argument count");
-    SEXP args[6];
+    if (nargs > 9) bad_file("argument count");
+    SEXP args[9];
     for (uint32_t i = 0; i < nargs; ++i) args[i] = rd_object();
     const uint64_t want_len = rd_u64();
     const unsigned char *want = take((size_t)want_len);
@@ -330,10 +336,13 @@ int main(int argc, char **argv) {
       continue;
     }
 
-    const R_CallMethodDef *r = table;
-    while (r->name != NULL && strcmp(r->name, name) != 0) ++r;
+    const R_CallMethodDef *r = NULL;
+    for (int t = 0; t < 2 && (r == NULL || r->name == NULL); ++t) {
+      r = tables[t];
+      while (r->name != NULL && strcmp(r->name, name) != 0) ++r;
+    }
     if (r->name == NULL) {
-      fprintf(stderr, "driver: case %u: %s is not in the routine table\n", c, name);
+      fprintf(stderr, "driver: case %u: %s is not in the routine tables\n", c, name);
       return 2;
     }
     if (r->numArgs != (int)nargs) {

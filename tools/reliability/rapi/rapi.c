@@ -514,6 +514,9 @@ typedef SEXP (*call3)(SEXP, SEXP, SEXP);
 typedef SEXP (*call4)(SEXP, SEXP, SEXP, SEXP);
 typedef SEXP (*call5)(SEXP, SEXP, SEXP, SEXP, SEXP);
 typedef SEXP (*call6)(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+typedef SEXP (*call7)(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+typedef SEXP (*call8)(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+typedef SEXP (*call9)(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 
 int rapi_call(DL_FUNC fun, int nargs, SEXP *a, SEXP *out, char *msg,
               size_t msgsize, long *polls, int *depth, int *warned) {
@@ -539,6 +542,9 @@ int rapi_call(DL_FUNC fun, int nargs, SEXP *a, SEXP *out, char *msg,
     case 4: r = ((call4)fun)(a[0], a[1], a[2], a[3]); break;
     case 5: r = ((call5)fun)(a[0], a[1], a[2], a[3], a[4]); break;
     case 6: r = ((call6)fun)(a[0], a[1], a[2], a[3], a[4], a[5]); break;
+    case 7: r = ((call7)fun)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); break;
+    case 8: r = ((call8)fun)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
+    case 9: r = ((call9)fun)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]); break;
     default: stop_harness("a call with %d arguments", nargs);
   }
   in_call = 0;
