@@ -126,6 +126,47 @@ test_that("the fallback finds the least free edge to another component within th
   }
 })
 
+test_that("the candidate edges are the lists' edges once each, in the order of edges, with their groups", {
+  sets <- kernel_sets()
+  for (name in c("gauss", "ties", "repeats", "lattice", "clusters", "zeros", "huge")) {
+    x <- sets[[name]]
+    n <- nrow(x)
+    index <- zTal:::nearest_index(x)
+    for (knn in c(1L, 3L, 9L)) {
+      lists <- list(zTal:::nearest_query(index, knn + 1L))
+      got <- zTal:::candidate_edges(lists, knn)
+      expect_identical(got, ref_candidates(lists, knn), info = paste(name, knn))
+      # A second list, across the groups, as the build adds it; rows
+      # without neighbours there (0) give no edge.
+      group <- if (max(got$group) > 1L) got$group else rep_len(1:3, n)
+      lists[[2]] <- zTal:::nearest_query(index, knn, group = group)[c("NB", "DD")]
+      lists[[2]]$NB[1:5, ] <- 0L
+      lists[[2]]$DD[1:5, ] <- Inf
+      expect_identical(zTal:::candidate_edges(lists, knn), ref_candidates(lists, knn),
+                       info = paste(name, knn, "two lists"))
+    }
+  }
+  # A row listed by every other (a hub) and a row listed by none.
+  NB <- cbind(c(2L, rep(1L, 99)), c(3L, rep(0L, 99)))
+  DD <- cbind(c(1, 1:99), c(2, rep(Inf, 99)))
+  lists <- list(list(NB = NB, DD = DD))
+  expect_identical(zTal:::candidate_edges(lists, 2L), ref_candidates(lists, 2L))
+  # Misshaped lists are refused with the routine's message.
+  bad <- function(NB, DD = matrix(1, nrow(NB), ncol(NB)), knn = 1L) {
+    expect_error(call_routine("ztal_nearest_candidates", list(NB), list(DD), knn),
+                 zTal:::nearest_messages$input, fixed = TRUE)
+  }
+  bad(matrix(c(2L, 3L, 4L), 3))                       # a row out of range
+  bad(matrix(c(2L, 2L, 1L), 3))                       # a row listing itself
+  bad(matrix(c(2L, 1L, 1L), 3), matrix(c(1, NaN, 1), 3))
+  bad(matrix(c(2L, 1L, 1L), 3), matrix(c(1, -1, 1), 3))
+  bad(matrix(c(2L, 1L, 1L), 3), matrix(c(1, 2, 1), 3)) # one edge, two lengths
+  bad(matrix(c(2L, 1L, 1L), 3), knn = 2L)             # fewer columns than knn
+  bad(matrix(c(2, 1, 1), 3))                          # rows not integer
+  expect_error(call_routine("ztal_nearest_candidates", list(matrix(2L, 1)), list(), 1L),
+               zTal:::nearest_messages$input, fixed = TRUE)
+})
+
 test_that("lists from a dist vector sort each row of the dissimilarity by (value, row)", {
   set.seed(37)
   x <- matrix(rpois(120 * 6, 2), 120)
@@ -238,7 +279,8 @@ test_that("an index that is not one the kernel builds is refused", {
 
 test_that("library zTalNearest is reached through its registered symbols only", {
   counts <- c(ztal_nearest_index = 4L, ztal_nearest_knn = 5L, ztal_nearest_fallback = 5L,
-              ztal_nearest_dist = 4L, ztal_nearest_layers = 9L)
+              ztal_nearest_dist = 4L, ztal_nearest_layers = 9L,
+              ztal_nearest_candidates = 3L)
   regs <- getDLLRegisteredRoutines("zTalNearest")$.Call
   expect_setequal(names(regs), names(counts))
   for (nm in names(counts)) expect_equal(routine(nm)$numParameters, counts[[nm]], info = nm)
