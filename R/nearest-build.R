@@ -88,7 +88,8 @@ grow_nearest <- function(plan, leaf = NULL) {
                 cost = list(knn = knn, candidates = length(cand$a), groups = groups,
                             pairs = n * (n - 1) / 2, cross = cross_pairs,
                             fallback = grown$fallback, certified = grown$certified,
-                            scanned = grown$scanned, evaluated = evaluated))
+                            scanned = grown$scanned, deepened = grown$deepened,
+                            evaluated = evaluated))
   underflowed_distances(grown, plan)
   fallback_message(grown$cost, plan)
   grown
@@ -134,7 +135,8 @@ nearest_layers <- function(index, k, cand, r, rx, cc, M, layer_failed) {
     })
   }
   list(edges = matrix(c(out[[1L]], out[[2L]]), ncol = 2L), layer = rep(seq_len(k), each = n - 1L),
-       weight = out[[3L]], fallback = out[[5L]], certified = out[[6L]], scanned = out[[7L]])
+       weight = out[[3L]], fallback = out[[5L]], certified = out[[6L]], scanned = out[[7L]],
+       deepened = out[[8L]])
 }
 
 # The message of kmst() when the fallback of the nearest build evaluated
