@@ -28,7 +28,8 @@
 // per-row lists, each list sorted by the larger row and cleared of repeats,
 // then by length in four stable passes over 16 bits of the key of each
 // length (the bits of a double that is not negative are in its order).
-// Polls for an interrupt between the passes.
+// Polls for an interrupt between the passes, and every 65536 rows of the
+// per-row sorts.
 
 namespace {
 
@@ -165,6 +166,7 @@ extern "C" attribute_visible SEXP ztal_nearest_candidates(SEXP nb_, SEXP dd_, SE
   int *ea = (int *)R_alloc(total > 0 ? total : 1, sizeof(int));
   int m = 0;
   for (int v = 0; v < n; ++v) {
+    if ((v & 0xFFFF) == 0xFFFF) R_CheckUserInterrupt();
     const int s = off[v], e = off[v + 1];
     sort_by_row(lb, lw, s, e);
     for (int i = s; i < e; ++i) {
@@ -204,6 +206,7 @@ extern "C" attribute_visible SEXP ztal_nearest_candidates(SEXP nb_, SEXP dd_, SE
     tmp = t;
   }
   // The groups: the components of the edges, by their first rows.
+  R_CheckUserInterrupt();
   int *parent = (int *)R_alloc(n, sizeof(int));
   for (int v = 0; v < n; ++v) parent[v] = v;
   for (int i = 0; i < m; ++i) {

@@ -147,7 +147,7 @@ struct Cands {
   int nx;
   int *xa, *xb;
   double *xw;
-  char *xused;
+  int *xused;  // marks of the added ones (int: a vector R holds)
   int A(int e) const { return e < nc ? a[e] : xa[e - nc]; }
   int B(int e) const { return e < nc ? b[e] : xb[e - nc]; }
   double W(int e) const { return e < nc ? w[e] : xw[e - nc]; }
@@ -304,9 +304,12 @@ double deepen(Deep &D, int *grow, int mg, int extra, const int *off, const int *
         D.lastr[v] = nb[i + (R_xlen_t)m * last] - 1;
       }
       // The next nearest bounds every edge at v that is not a candidate;
-      // with all rows taken, none is left.
+      // with all rows taken, none is left (+Inf).  A next nearest of
+      // infinite length (distances that overflow) does not raise the
+      // bound: +Inf would say that no edge is left at v, where edges of
+      // infinite length are.
       const double next = dv < q ? dd[i + (R_xlen_t)m * dv] : R_PosInf;
-      if (next > D.beyond[v]) D.beyond[v] = next;
+      if (next > D.beyond[v] && (dv >= q || next < R_PosInf)) D.beyond[v] = next;
       ++D.times[v];
     }
     vmaxset(vs);
@@ -320,10 +323,10 @@ double deepen(Deep &D, int *grow, int mg, int extra, const int *off, const int *
   SEXP xa = PROTECT(Rf_allocVector(INTSXP, nx));
   SEXP xb = PROTECT(Rf_allocVector(INTSXP, nx));
   SEXP xw = PROTECT(Rf_allocVector(REALSXP, nx));
-  SEXP xu = PROTECT(Rf_allocVector(RAWSXP, nx));
+  SEXP xu = PROTECT(Rf_allocVector(INTSXP, nx));
   int *pa = INTEGER(xa), *pb = INTEGER(xb);
   double *pw = REAL(xw);
-  char *pu = (char *)RAW(xu);
+  int *pu = INTEGER(xu);
   int i = 0, j = 0;
   for (int o = 0; o < nx; ++o) {
     const bool old = j >= nt ||

@@ -167,6 +167,35 @@ test_that("the candidate edges are the lists' edges once each, in the order of e
                zTal:::nearest_messages$input, fixed = TRUE)
 })
 
+test_that("the layers stay exact where distances overflow and rows get more of their nearest", {
+  # The routine alone (kmst() refuses data whose distances overflow): rows
+  # at both ends of the doubles, whose distances to each other and to the
+  # rest are Inf, and whole numbers with many repeats; two nearest each,
+  # so that the late layers use the candidates up and rows get more of
+  # their nearest, the next of them at infinite length.
+  x <- matrix(c(rep(-1.5e308, 6), rep(1.5e308, 7), c(2, -1, 0, 0, 1, 0, 2, 0, 0, 1, 0, -1, 2, -2, 1)),
+              ncol = 1)
+  n <- nrow(x)
+  D <- ref_dist_matrix(x)
+  index <- zTal:::nearest_index(x, 4L)
+  pass <- zTal:::nearest_query(index, 3L)
+  cand <- zTal:::candidate_edges(list(pass[c("NB", "DD")]), 2L)
+  k <- 10L
+  # The 3rd nearest bounds the other edges at a row; where it is Inf the
+  # largest double does (+Inf would say that every edge at the row is a
+  # candidate).
+  r <- pmin(pass$DD[, 3L], .Machine$double.xmax)
+  out <- .Call(zTal:::ztal_nearest_layers$address, index, cand$a, cand$b, cand$w, r,
+               rep(Inf, n), rep(1L, n), NULL, k)
+  oracle <- ref_kruskal_layers(D[lower.tri(D)], n, k)
+  expect_gt(out[[8L]], 0L)
+  expect_identical(out[[4L]], length(oracle))
+  for (j in seq_len(min(out[[4L]], length(oracle)))) {
+    e <- cbind(out[[1L]], out[[2L]])[(j - 1L) * (n - 1L) + seq_len(n - 1L), ]
+    expect_identical(sorted_edges(e), sorted_edges(oracle[[j]]), info = j)
+  }
+})
+
 test_that("lists from a dist vector sort each row of the dissimilarity by (value, row)", {
   set.seed(37)
   x <- matrix(rpois(120 * 6, 2), 120)
