@@ -402,10 +402,15 @@ neighbours build a small part of them, but does more around each. Measured
 on this package's development machine (one process, k = 5, Gaussian data):
 the neighbours build is the faster from about n = 1,000 in 2 dimensions,
 n = 4,000 in 10 and n = 8,000 in 50 (at n = 8,000 in 10 dimensions 0.07 s
-against 0.17 s); with k = floor(sqrt(n)) the dense build stays the faster
-where it fits (at n = 10,000, d = 10, k = 100: 3.0 s against 4.3 s). At n = 100,000, d = 10, k = 5 it takes about 4 s on
-Gaussian data and 12 s on a mixture of five clusters, where the dense build
-would need 80 GB; at n = 50,000 the dense build needs 20 GB. Repeated rows
+against 0.17 s). With k = floor(sqrt(n)) the two are close where the dense
+build fits (n = 10,000, d = 10, k = 100: about 3.3 s against 1.9 to 3.7 s,
+the dense build the faster when R reuses the memory of an earlier dense
+build in the session), and at n = 100,000, d = 10, k = 316 the neighbours
+build takes about 4 minutes and 5.6 GB. At n = 100,000, d = 10, k = 5 it
+takes about 3 s on Gaussian data and 11 s on a mixture of five clusters,
+where the dense build would need 80 GB; at n = 50,000 the dense build needs
+20 GB. The tree alone (k = 1) at n = 100,000 takes 0.4 s in 5 dimensions
+and 2 s in 10. Repeated rows
 cost little: 20,000 observations of 100 distinct rows, k = 2, in half a
 second and 113 MB. See \file{bench/README.md} in the package's sources.
 }
