@@ -48,10 +48,10 @@ grow_nearest <- function(plan, leaf = NULL) {
   pass <- nearest_query(index, q)
   evaluated <- pass$pairs
   r <- if (q > knn) pass$DD[, q] else rep.int(Inf, n)
-  cand <- candidate_edges(pass$NB, pass$DD, knn)
+  lists <- list(pass[c("NB", "DD")])
   rm(pass)
-  cc <- merge_labels(seq_len(n), cand$a, cand$b)
-  cc <- match(cc, unique(cc))
+  cand <- candidate_edges(lists, knn)
+  cc <- cand$group
   rx <- rep.int(Inf, n)
   cross_pairs <- 0
   groups <- max(cc)
@@ -60,30 +60,24 @@ grow_nearest <- function(plan, leaf = NULL) {
     cross <- nearest_query(index, q, group = cc, group_min = groups <= max_groups)
     M <- cross$M
     rx <- if (q > knn) cross$DD[, q] else rep.int(Inf, n)
-    more <- candidate_edges(cross$NB, cross$DD, knn)
     cross_pairs <- cross$pairs
+    lists <- c(lists, list(cross[c("NB", "DD")]))
     rm(cross)
-    cand <- list(a = c(cand$a, more$a), b = c(cand$b, more$b), w = c(cand$w, more$w))
     # Until the candidate edges join all vertices, passes across the groups
     # that they still leave apart (each at least halves them), so that every
     # component has a candidate edge leaving it; the bounds stay those of
     # the first pass across groups, which hold for every edge not a
     # candidate.
     repeat {
-      top <- merge_labels(seq_len(n), cand$a, cand$b)
-      top <- match(top, unique(top))
-      if (max(top) == 1L) break
-      extra <- nearest_query(index, q, group = top)
-      more <- candidate_edges(extra$NB, extra$DD, knn)
+      cand <- candidate_edges(lists, knn)
+      if (max(cand$group) == 1L) break
+      extra <- nearest_query(index, q, group = cand$group)
       cross_pairs <- cross_pairs + extra$pairs
+      lists <- c(lists, list(extra[c("NB", "DD")]))
       rm(extra)
-      cand <- list(a = c(cand$a, more$a), b = c(cand$b, more$b), w = c(cand$w, more$w))
     }
-    keep <- !duplicated((as.double(cand$a) - 1) * n + cand$b)
-    cand <- list(a = cand$a[keep], b = cand$b[keep], w = cand$w[keep])
   }
-  o <- order(cand$w, cand$a, cand$b, method = "radix")
-  cand <- list(a = cand$a[o], b = cand$b[o], w = cand$w[o])
+  rm(lists)
   if (!is.null(M)) storage.mode(M) <- "double"
   grown <- nearest_layers(index, k, cand, r, rx, cc, M,
                           function(largest, first) layer_failure(plan, largest, first))
@@ -94,7 +88,8 @@ grow_nearest <- function(plan, leaf = NULL) {
                 cost = list(knn = knn, candidates = length(cand$a), groups = groups,
                             pairs = n * (n - 1) / 2, cross = cross_pairs,
                             fallback = grown$fallback, certified = grown$certified,
-                            scanned = grown$scanned, evaluated = evaluated))
+                            scanned = grown$scanned, deepened = grown$deepened,
+                            evaluated = evaluated))
   underflowed_distances(grown, plan)
   fallback_message(grown$cost, plan)
   grown
@@ -104,21 +99,17 @@ grow_nearest <- function(plan, leaf = NULL) {
 # vertex's least distance to every group (n * groups doubles).
 max_groups <- 64L
 
-# The candidate edges of the knn nearest in NB and DD, each once: a list of a
-# (the smaller vertex), b (the larger) and w (the length).
-candidate_edges <- function(NB, DD, knn) {
-  n <- nrow(NB)
-  own <- rep.int(seq_len(n), knn)
-  oth <- as.vector(NB[, seq_len(knn), drop = FALSE])
-  w <- as.vector(DD[, seq_len(knn), drop = FALSE])
-  ok <- oth > 0L
-  a <- pmin(own[ok], oth[ok])
-  b <- pmax(own[ok], oth[ok])
-  w <- w[ok]
-  keep <- !duplicated((as.double(a) - 1) * n + b)
-  list(a = a[keep], b = b[keep], w = w[keep])
+# The candidate edges of the knn nearest in `lists` (lists of NB and DD from
+# passes over all rows), each once, by the kernel (library zTalNearest): a
+# list of a (the smaller vertex), b (the larger) and w (the length), sorted
+# by the order of edges (w, a, b), and group, the groups of vertices that
+# they join, numbered in the order of their first vertices.
+candidate_edges <- function(lists, knn) {
+  out <- .Call(ztal_nearest_candidates$address, lapply(lists, `[[`, "NB"),
+               lapply(lists, `[[`, "DD"), as.integer(knn))
+  names(out) <- c("a", "b", "w", "group")
+  out
 }
-
 
 # The k layers over the candidate edges `cand` (a, b, w, sorted by the total
 # order) of the rows of the kernel's `index`, each the minimum spanning tree
@@ -144,7 +135,8 @@ nearest_layers <- function(index, k, cand, r, rx, cc, M, layer_failed) {
     })
   }
   list(edges = matrix(c(out[[1L]], out[[2L]]), ncol = 2L), layer = rep(seq_len(k), each = n - 1L),
-       weight = out[[3L]], fallback = out[[5L]], certified = out[[6L]], scanned = out[[7L]])
+       weight = out[[3L]], fallback = out[[5L]], certified = out[[6L]], scanned = out[[7L]],
+       deepened = out[[8L]])
 }
 
 # The message of kmst() when the fallback of the nearest build evaluated

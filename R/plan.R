@@ -221,7 +221,7 @@ check_k <- function(k, N, call, allow_sqrt = FALSE, over = NULL, rows = "distinc
 sqrt_k <- function(n) as.integer(floor(sqrt(n)))
 
 # The nearest neighbours of each of the N vertices that the nearest build
-# draws on for k layers: `knn` (NULL for the default, max(15, 3k)), a whole
+# draws on for k layers: `knn` (NULL for the default, default_knn()), a whole
 # number of at least 2k; more than the N - 1 other vertices asks for them
 # all.
 plan_knn <- function(knn, k, N, one, call) {
@@ -230,14 +230,18 @@ plan_knn <- function(knn, k, N, one, call) {
         knn == trunc(knn) && knn >= 2 * k)) {
     refuse(sprintf(paste0(
       "`knn` must be a single whole number of at least 2k = %d (the nearest neighbours ",
-      "of each %s that the k = %d layers draw on; by default max(15, 3k) = %d), not %s"),
+      "of each %s that the k = %d layers draw on; by default max(3k, min(15, 2k + 6)) = %d), not %s"),
       2L * k, one, k, default_knn(k), describe(knn)), call)
   }
   as.integer(min(knn, N - 1))
 }
 
-# The number of nearest neighbours of build = "neighbours" by default.
-default_knn <- function(k) max(15L, 3L * k)
+# The number of nearest neighbours of build = "neighbours" by default:
+# 3k from k = 5 on, fewer below (8 for k = 1), where the few rows whose
+# candidates run out get more of their nearest in the layers instead
+# (src/nearest/layers.cpp); n = 100,000, d = 5, k = 1: 0.43 s with 8, 0.70 s
+# with 15 (bench/README.md).
+default_knn <- function(k) max(3L * k, min(15L, 2L * k + 6L))
 
 # The order in which the build holds the N vertices: NULL (their own) for
 # ties = "fixed", a random permutation for ties = "random".

@@ -15,7 +15,12 @@
 #                            n = 10^6, d = 5, k = 5 (time and peak); n = 10^4,
 #                            d = 10, k = 100 against the dense build; four
 #                            multisession workers against one process
-#                            (identical graph)
+#                            (identical graph); k = floor(sqrt(n)) at
+#                            n = 10^5, d = 10
+#   ZTAL_BENCH_PART=ratios   the targets' ratios side by side in one process
+#                            (least of three runs): k = 1 against mst_euclid()
+#                            at n = 10^5, d = 5, 10, 30, 50; k = 100 against
+#                            the dense build at n = 10^4, d = 10
 # A build of a case is "dense", "neighbours", "neighbours4" (the neighbours
 # build under future::plan(multisession, workers = 4), compared with the
 # sequential one) or "mst_euclid" (quitefastmst, one thread, k = 1 only,
@@ -171,6 +176,41 @@ if (part == "targets") {
     target("gauss", 100000L, d, 5L, "neighbours")
     target("gauss", 100000L, d, 5L, "neighbours4")
   }
+  target("gauss", 100000L, 10L, 0L, "neighbours")
+}
+if (part == "ratios") {
+  # The ratios of the targets side by side in this one process, the builds
+  # taking turns, the least of `reps` runs: k = 1 against mst_euclid() (one
+  # thread), and k = 100 on 10,000 rows against the dense build, both
+  # without layers (the graph as the tests take it).
+  .libPaths(c(normalizePath(lib), normalizePath(Sys.getenv("ZTAL_PEER_LIB", ".lib-bench")),
+              .libPaths()))
+  suppressPackageStartupMessages(library(zTal))
+  invisible(quitefastmst::omp_set_num_threads(1L))
+  least <- function(reps, ...) {
+    calls <- list(...)
+    times <- matrix(NA_real_, reps, length(calls))
+    for (r in seq_len(reps)) {
+      for (j in seq_along(calls)) times[r, j] <- system.time(calls[[j]]())[["elapsed"]]
+    }
+    apply(times, 2L, min)
+  }
+  cat("\n## Ratios in one process\n\n| n | d | k | neighbours | peer | peer's time | ratio |\n",
+      "|---:|---:|---:|---:|---|---:|---:|\n", sep = "")
+  for (d in c(5L, 10L, 30L, 50L)) {
+    set.seed(100000L + d)
+    x <- make_data("gauss", 100000L, d)
+    t <- least(if (d <= 10L) 3L else 1L,
+               function() kmst(x, 1, build = "neighbours"),
+               function() quitefastmst::mst_euclid(x))
+    cat(sprintf("| 100000 | %d | 1 | %.2f s | mst_euclid | %.2f s | %.2f |\n", d, t[1], t[2],
+                t[1] / t[2]))
+  }
+  set.seed(10010L)
+  x <- make_data("gauss", 10000L, 10L)
+  t <- least(3L, function() suppressMessages(kmst(x, 100, build = "neighbours")),
+             function() kmst(x, 100))
+  cat(sprintf("| 10000 | 10 | 100 | %.2f s | dense | %.2f s | %.2f |\n", t[1], t[2], t[1] / t[2]))
 }
 if (part %in% c("all", "large")) {
   cat("\n## Neighbours alone\n\n", header, sep = "")

@@ -12,7 +12,7 @@
 #                             this many seconds
 #   ZTAL_BENCH_BIG_D=5        largest d at the largest n (default 5)
 #
-# q = 16 is the pass of kmst(x, 5, build = "neighbours"): knn = max(15, 3k)
+# q = 16 is the pass of kmst(x, 5, build = "neighbours"): knn = max(3k, min(15, 2k + 6))
 # = 15 neighbours and the (knn + 1)-th for the bound.  The data are
 # Gaussian.  Times are elapsed seconds, the least of two runs where a run
 # takes under 5 s; the engines run one after another on the same data, so

@@ -74,7 +74,8 @@ nearest neighbours, in memory of the order of \eqn{n}{n} times
 \code{knn}, for large \eqn{n}; see \sQuote{Large n}.}
 \item{knn}{with \code{build = "neighbours"}: the number of nearest
 neighbours of each observation that the layers draw on, a whole number of
-at least \code{2 * k}; by default \code{max(15, 3 * k)}. A value of
+at least \code{2 * k}; by default \code{max(3 * k, min(15, 2 * k + 6))}:
+8 for \code{k = 1}, 15 for \code{k = 5}, \code{3 * k} above. A value of
 \eqn{n - 1}{n - 1} or more takes every pair. Refused with
 \code{build = "dense"}.}
 }
@@ -345,7 +346,11 @@ edges leaving the component (the cut property). Where it is not, the
 observations whose bound is not above it ask the kernel for their shortest
 free edge out of the component no longer than it (the fallback, a search of
 the index, never a scan of all observations), and the shortest edge found is
-taken.
+taken. Before that, observations whose neighbour edges are used up (late
+layers at large \code{k}, clumps) get more of their nearest as neighbour
+edges (up to twice each, 16 more than they have each time), which raises
+their bounds, and the round is tried again: the depth grows where the
+certificates fail, not for every observation.
 \item When the neighbour edges fall apart into groups (well separated
 clusters, clumps), one more pass finds each observation's \code{knn}
 nearest in the other groups and, for up to 64 groups, its least distance to
@@ -380,8 +385,10 @@ The graph carries the attribute \code{neighbours}, a list of \code{knn};
 neighbour edges); \code{pairs}, \eqn{n(n-1)/2}{n(n-1)/2}, all pairs of the
 observations; \code{evaluated}, the distances the neighbour pass computed;
 \code{cross}, those of the passes across groups; \code{fallback}, the
-distances evaluated by the fallback; and \code{certified} and \code{scanned},
-the edges of each layer taken by the cut property and by the fallback.
+distances evaluated by the fallback and in getting more neighbours;
+\code{certified} and \code{scanned}, the edges of each layer taken by the
+cut property and by the fallback; and \code{deepened}, the observations that
+got more of their nearest.
 \code{print()} shows them. When the fallback evaluates more distances than
 half the pairs, \code{kmst()} says so once with a message of class
 \code{"zTal_fallback_message"}: where the dense build fits in memory it is
@@ -395,10 +402,15 @@ neighbours build a small part of them, but does more around each. Measured
 on this package's development machine (one process, k = 5, Gaussian data):
 the neighbours build is the faster from about n = 1,000 in 2 dimensions,
 n = 4,000 in 10 and n = 8,000 in 50 (at n = 8,000 in 10 dimensions 0.07 s
-against 0.17 s); with k = floor(sqrt(n)) the dense build stays the faster
-where it fits (at n = 10,000, d = 10, k = 100: 3.0 s against 4.3 s). At n = 100,000, d = 10, k = 5 it takes about 4 s on
-Gaussian data and 12 s on a mixture of five clusters, where the dense build
-would need 80 GB; at n = 50,000 the dense build needs 20 GB. Repeated rows
+against 0.17 s). With k = floor(sqrt(n)) the two are close where the dense
+build fits (n = 10,000, d = 10, k = 100: about 3.3 s against 1.9 to 3.7 s,
+the dense build the faster when R reuses the memory of an earlier dense
+build in the session), and at n = 100,000, d = 10, k = 316 the neighbours
+build takes about 4 minutes and 5.6 GB. At n = 100,000, d = 10, k = 5 it
+takes about 3 s on Gaussian data and 11 s on a mixture of five clusters,
+where the dense build would need 80 GB; at n = 50,000 the dense build needs
+20 GB. The tree alone (k = 1) at n = 100,000 takes 0.4 s in 5 dimensions
+and 2 s in 10. Repeated rows
 cost little: 20,000 observations of 100 distinct rows, k = 2, in half a
 second and 113 MB. See \file{bench/README.md} in the package's sources.
 }

@@ -6,7 +6,7 @@
 #include <R_ext/Visibility.h>
 
 // Library zTalNearest, the nearest-neighbour kernel of the package: its
-// init routine and its routine table.  Only R_init_zTalNearest and the five
+// init routine and its routine table.  Only R_init_zTalNearest and the six
 // routines are visible (the package compiles with hidden visibility; on
 // Windows zTalNearest-win.def lists them).
 
@@ -15,6 +15,7 @@ SEXP ztal_nearest_index(SEXP x, SEXP n, SEXP d, SEXP leaf);
 SEXP ztal_nearest_knn(SEXP index, SEXP rows, SEXP q, SEXP group, SEXP group_min);
 SEXP ztal_nearest_fallback(SEXP index, SEXP rows, SEXP comp, SEXP bound, SEXP used);
 SEXP ztal_nearest_dist(SEXP dist, SEXP n, SEXP q, SEXP rows);
+SEXP ztal_nearest_candidates(SEXP nb, SEXP dd, SEXP knn);
 SEXP ztal_nearest_layers(SEXP index, SEXP a, SEXP b, SEXP w, SEXP r, SEXP rx, SEXP group, SEXP M,
                          SEXP k);
 }
@@ -29,6 +30,7 @@ const R_CallMethodDef CallEntries[] = {
     CALLDEF(ztal_nearest_knn, 5),
     CALLDEF(ztal_nearest_fallback, 5),
     CALLDEF(ztal_nearest_dist, 4),
+    CALLDEF(ztal_nearest_candidates, 3),
     CALLDEF(ztal_nearest_layers, 9),
     {NULL, NULL, 0}};
 

@@ -480,3 +480,36 @@ ref_free_edge <- function(D, rows, comp, bound, used = NULL) {
   }
   list(other = other, dist = dist)
 }
+
+# The candidate edges of the nearest build from lists of nearest neighbours
+# (each a list of NB and DD over all n rows, 0 and Inf for none): the edges
+# of the first knn columns, each once, sorted by (length, smaller row,
+# larger row), as list(a, b, w), and the connected components of the edges
+# numbered by their first rows (group).
+ref_candidates <- function(lists, knn) {
+  n <- nrow(lists[[1]]$NB)
+  a <- b <- integer(0)
+  w <- numeric(0)
+  for (l in lists) {
+    own <- rep(seq_len(n), knn)
+    oth <- as.vector(l$NB[, seq_len(knn)])
+    ok <- oth > 0
+    a <- c(a, pmin(own, oth)[ok])
+    b <- c(b, pmax(own, oth)[ok])
+    w <- c(w, as.vector(l$DD[, seq_len(knn)])[ok])
+  }
+  keep <- !duplicated(cbind(a, b))
+  a <- a[keep]
+  b <- b[keep]
+  w <- w[keep]
+  o <- order(w, a, b)
+  group <- seq_len(n)
+  repeat {
+    low <- pmin(group[a], group[b])
+    before <- group
+    for (e in seq_along(a)) group[c(a[e], b[e])] <- min(group[a[e]], group[b[e]], low[e])
+    group <- group[group]
+    if (identical(group, before)) break
+  }
+  list(a = a[o], b = b[o], w = w[o], group = match(group, unique(group)))
+}

@@ -113,6 +113,36 @@ test_that("with ties every layer is the minimum spanning tree by length, then ve
   expect_identical(attr(g, "weight"), as.vector(d)[zTal:::dist_index(g[, 1], g[, 2], 90)])
 })
 
+test_that("rows whose candidates run out get more of their nearest, and the layers stay exact", {
+  set.seed(49)
+  # knn at its least, 2k: the late layers use up the candidates near many
+  # rows, which then get more of their nearest (counted in `deepened`).
+  deepened <- 0L
+  for (kind in c("gauss2", "gauss20", "clusters", "quakes", "line")) {
+    x <- nb_data(kind, 150)
+    for (k in c(2L, 5L, 12L)) {
+      what <- sprintf("%s, k = %d", kind, k)
+      dense <- kmst(x, k, layers = TRUE, ties = "fixed")
+      got <- suppressMessages(nb_build(x, k, knn = 2L * k))
+      expect_identical(got$edges, unclass(as.matrix(dense)), info = what)
+      expect_identical(got$layer, attr(dense, "layer"), info = what)
+      expect_identical(got$weight, attr(dense, "weight"), info = what)
+      deepened <- deepened + got$cost$deepened
+    }
+  }
+  expect_gt(deepened, 0L)
+  # Ties (rounded data, equal rows among them): every layer is still the
+  # minimum spanning tree by length, then vertex numbers.
+  x <- round(nb_data("quakes", 160) / 3)
+  oracle <- ref_kruskal_layers(as.vector(dist_exact(x)), 160L, 10L)
+  g <- suppressMessages(kmst(x, 10, layers = TRUE, build = "neighbours", knn = 20))
+  expect_gt(attr(g, "neighbours")$deepened, 0L)
+  for (j in 1:10) {
+    expect_identical(unclass(as.matrix(g))[attr(g, "layer") == j, ],
+                     sorted_edges(oracle[[j]]), info = j)
+  }
+})
+
 test_that("layers are spanning trees, edge-disjoint, each edge certified or scanned", {
   set.seed(44)
   for (kind in c("quakes", "clusters", "line")) {
@@ -162,10 +192,10 @@ test_that("refusals of build and knn name the argument and come from the call", 
       "build = \"neighbours\", or leave `knn` out")),
     list(quote(kmst(x, 3, build = "neighbours", knn = 5)), paste0(
       "`knn` must be a single whole number of at least 2k = 6 (the nearest neighbours of ",
-      "each observation that the k = 3 layers draw on; by default max(15, 3k) = 15), not 5")),
+      "each observation that the k = 3 layers draw on; by default max(3k, min(15, 2k + 6)) = 12), not 5")),
     list(quote(kmst(x, 1, build = "neighbours", knn = "a")), paste0(
       "`knn` must be a single whole number of at least 2k = 2 (the nearest neighbours of ",
-      "each observation that the k = 1 layers draw on; by default max(15, 3k) = 15), not \"a\""))
+      "each observation that the k = 1 layers draw on; by default max(3k, min(15, 2k + 6)) = 8), not \"a\""))
   ))
   # Layers that the free edges cannot complete: the dense build's refusal.
   set.seed(49)
@@ -197,9 +227,9 @@ test_that("fallback scans are counted, printed, and a large share says so once",
   x <- nb_data("gauss2", 200)
   g <- kmst(x, 2, build = "neighbours")
   cost <- attr(g, "neighbours")
-  expect_identical(cost$knn, 15L)
+  expect_identical(cost$knn, 10L)
   expect_identical(cost$pairs, 200 * 199 / 2)
-  expect_output(print(g), "build: +neighbours, knn = 15; fallback scans [0-9,]+ distances")
+  expect_output(print(g), "build: +neighbours, knn = 10; fallback scans [0-9,]+ distances")
   # Many equal rows: the nearest neighbours are all at length 0, and the
   # layers must scan.
   tied <- round(nb_data("clusters", 300) / 10)

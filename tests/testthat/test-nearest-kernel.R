@@ -126,6 +126,76 @@ test_that("the fallback finds the least free edge to another component within th
   }
 })
 
+test_that("the candidate edges are the lists' edges once each, in the order of edges, with their groups", {
+  sets <- kernel_sets()
+  for (name in c("gauss", "ties", "repeats", "lattice", "clusters", "zeros", "huge")) {
+    x <- sets[[name]]
+    n <- nrow(x)
+    index <- zTal:::nearest_index(x)
+    for (knn in c(1L, 3L, 9L)) {
+      lists <- list(zTal:::nearest_query(index, knn + 1L))
+      got <- zTal:::candidate_edges(lists, knn)
+      expect_identical(got, ref_candidates(lists, knn), info = paste(name, knn))
+      # A second list, across the groups, as the build adds it; rows
+      # without neighbours there (0) give no edge.
+      group <- if (max(got$group) > 1L) got$group else rep_len(1:3, n)
+      lists[[2]] <- zTal:::nearest_query(index, knn, group = group)[c("NB", "DD")]
+      lists[[2]]$NB[1:5, ] <- 0L
+      lists[[2]]$DD[1:5, ] <- Inf
+      expect_identical(zTal:::candidate_edges(lists, knn), ref_candidates(lists, knn),
+                       info = paste(name, knn, "two lists"))
+    }
+  }
+  # A row listed by every other (a hub) and a row listed by none.
+  NB <- cbind(c(2L, rep(1L, 99)), c(3L, rep(0L, 99)))
+  DD <- cbind(c(1, 1:99), c(2, rep(Inf, 99)))
+  lists <- list(list(NB = NB, DD = DD))
+  expect_identical(zTal:::candidate_edges(lists, 2L), ref_candidates(lists, 2L))
+  # Misshaped lists are refused with the routine's message.
+  bad <- function(NB, DD = matrix(1, nrow(NB), ncol(NB)), knn = 1L) {
+    expect_error(call_routine("ztal_nearest_candidates", list(NB), list(DD), knn),
+                 zTal:::nearest_messages$input, fixed = TRUE)
+  }
+  bad(matrix(c(2L, 3L, 4L), 3))                       # a row out of range
+  bad(matrix(c(2L, 2L, 1L), 3))                       # a row listing itself
+  bad(matrix(c(2L, 1L, 1L), 3), matrix(c(1, NaN, 1), 3))
+  bad(matrix(c(2L, 1L, 1L), 3), matrix(c(1, -1, 1), 3))
+  bad(matrix(c(2L, 1L, 1L), 3), matrix(c(1, 2, 1), 3)) # one edge, two lengths
+  bad(matrix(c(2L, 1L, 1L), 3), knn = 2L)             # fewer columns than knn
+  bad(matrix(c(2, 1, 1), 3))                          # rows not integer
+  expect_error(call_routine("ztal_nearest_candidates", list(matrix(2L, 1)), list(), 1L),
+               zTal:::nearest_messages$input, fixed = TRUE)
+})
+
+test_that("the layers stay exact where distances overflow and rows get more of their nearest", {
+  # The routine alone (kmst() refuses data whose distances overflow): rows
+  # at both ends of the doubles, whose distances to each other and to the
+  # rest are Inf, and whole numbers with many repeats; two nearest each,
+  # so that the late layers use the candidates up and rows get more of
+  # their nearest, the next of them at infinite length.
+  x <- matrix(c(rep(-1.5e308, 6), rep(1.5e308, 7), c(2, -1, 0, 0, 1, 0, 2, 0, 0, 1, 0, -1, 2, -2, 1)),
+              ncol = 1)
+  n <- nrow(x)
+  D <- ref_dist_matrix(x)
+  index <- zTal:::nearest_index(x, 4L)
+  pass <- zTal:::nearest_query(index, 3L)
+  cand <- zTal:::candidate_edges(list(pass[c("NB", "DD")]), 2L)
+  k <- 10L
+  # The 3rd nearest bounds the other edges at a row; where it is Inf the
+  # largest double does (+Inf would say that every edge at the row is a
+  # candidate).
+  r <- pmin(pass$DD[, 3L], .Machine$double.xmax)
+  out <- .Call(zTal:::ztal_nearest_layers$address, index, cand$a, cand$b, cand$w, r,
+               rep(Inf, n), rep(1L, n), NULL, k)
+  oracle <- ref_kruskal_layers(D[lower.tri(D)], n, k)
+  expect_gt(out[[8L]], 0L)
+  expect_identical(out[[4L]], length(oracle))
+  for (j in seq_len(min(out[[4L]], length(oracle)))) {
+    e <- cbind(out[[1L]], out[[2L]])[(j - 1L) * (n - 1L) + seq_len(n - 1L), ]
+    expect_identical(sorted_edges(e), sorted_edges(oracle[[j]]), info = j)
+  }
+})
+
 test_that("lists from a dist vector sort each row of the dissimilarity by (value, row)", {
   set.seed(37)
   x <- matrix(rpois(120 * 6, 2), 120)
@@ -238,7 +308,8 @@ test_that("an index that is not one the kernel builds is refused", {
 
 test_that("library zTalNearest is reached through its registered symbols only", {
   counts <- c(ztal_nearest_index = 4L, ztal_nearest_knn = 5L, ztal_nearest_fallback = 5L,
-              ztal_nearest_dist = 4L, ztal_nearest_layers = 9L)
+              ztal_nearest_dist = 4L, ztal_nearest_layers = 9L,
+              ztal_nearest_candidates = 3L)
   regs <- getDLLRegisteredRoutines("zTalNearest")$.Call
   expect_setequal(names(regs), names(counts))
   for (nm in names(counts)) expect_equal(routine(nm)$numParameters, counts[[nm]], info = nm)

@@ -20,7 +20,7 @@ test_that("k = \"sqrt\" and knn are resolved against the distinct rows joined", 
   expect_identical(error_text(kmst(x, "sqrt", distinct = TRUE, build = "neighbours", knn = 19)),
                    paste0("`knn` must be a single whole number of at least 2k = 20 (the nearest ",
                           "neighbours of each distinct row that the k = 10 layers draw on; by ",
-                          "default max(15, 3k) = 30), not 19"))
+                          "default max(3k, min(15, 2k + 6)) = 30), not 19"))
 })
 
 test_that("knn past the integers asks for every other row", {

@@ -348,6 +348,23 @@ GENERATORS <- list(
          mutate_data(r, 0.05), mutate_data(rx, 0.05), mutate_data(group, 0.05), M,
          mutate_size(rint(1L, max(1L, n %/% 2L))))
   },
+  ztal_nearest_candidates = function() {
+    ix <- draw_index(lo = 2L)
+    n <- length(ix[[1]])
+    # The lists of the nearest build: a pass over all rows, and now and then
+    # passes across groups (rows with fewer neighbours hold 0 and Inf).
+    q <- rint(1L, max(1L, n - 1L))
+    lists <- list(.Call(rtable$ztal_nearest_knn, ix, NULL, q, NULL, FALSE))
+    if (chance(0.3) && n >= 4) {
+      group <- sample(c(1L, 2L), n, TRUE)
+      lists <- c(lists, list(.Call(rtable$ztal_nearest_knn, ix, NULL, q, group, FALSE)))
+    }
+    nb <- lapply(lists, `[[`, 1L)
+    dd <- lapply(lists, `[[`, 2L)
+    if (chance(0.1)) dd[[1]][sample.int(length(dd[[1]]), 1L)] <- pick(list(-1, NaN, NA, 0.5))
+    if (chance(0.1)) nb[[1]][sample.int(length(nb[[1]]), 1L)] <- pick(list(-1L, 0L, NA, n + 1L, 1L))
+    list(mutate_data(nb, 0.1), mutate_data(dd, 0.1), mutate_size(rint(1L, q)))
+  },
   ztal_graph_x5 = function() {
     n <- draw_n(lo = 2L, small = 9L, medium = 60L)
     m <- rint(0L, if (chance(0.2)) 200L else 20L)

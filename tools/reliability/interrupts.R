@@ -96,6 +96,23 @@ small_layers <- local({
        NULL, 2L)
 })
 
+# The candidate edges poll between their passes and every 65536 rows of
+# their per-row sorts: lists of 100000 rows with s neighbours each (rows at
+# random, the length a function of the pair, as the edge listed from both
+# of its rows must have one length).
+candidate_lists <- function(s) {
+  n <- 100000L
+  q <- as.integer(s)
+  v <- rep(seq_len(n), q)
+  u <- (v - 1L + sample.int(n - 1L, n * q, TRUE)) %% n + 1L
+  w <- ((pmin(u, v) * 131 + pmax(u, v)) %% 100003) / 7
+  list(list(matrix(u, n, q)), list(matrix(w, n, q)), q)
+}
+small_candidates <- local({
+  nb <- .Call(tab$ztal_nearest_knn, small_index, NULL, 4L, NULL, FALSE)
+  list(list(nb[[1]]), list(nb[[2]]), 3L)
+})
+
 # Per routine: variants of a large call, each a function of a size s with a
 # base size and a largest size, and the small call that follows.
 dist_variant <- function(...) {
@@ -147,7 +164,10 @@ CASES <- list(
   ztal_nearest_layers = list(
     big = list(default = list(make = function(s) c(layer_args, list(as.integer(s))),
                               base = 10, max = 400)),
-    small = small_layers)
+    small = small_layers),
+  ztal_nearest_candidates = list(
+    big = list(default = list(make = candidate_lists, base = 10, max = 200)),
+    small = small_candidates)
 )
 
 call_with <- function(sym, a) do.call(.Call, c(list(sym), a))

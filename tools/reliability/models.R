@@ -440,6 +440,52 @@ model_nearest_dist <- function(dist, n, q, rows) {
   outcome_value(list(want$NB, want$DD, as.double(length(rr)) * (n - 1)), w, bytes)
 }
 
+# The candidate edges of the nearest build from lists of nearest neighbours
+# (nb, dd: lists of 1 to 1024 integer and double matrices of one shape, n
+# rows, at least knn columns): the edges of the first knn columns, each once
+# (ref_candidates()).  Refused: entries that are not rows 1 .. n (0 stands
+# for none), a row listing itself, a length that is NA, NaN or negative, an
+# edge listed with two lengths.
+model_nearest_candidates <- function(nb, dd, knn) {
+  r <- read_ints(knn)
+  if (!is.null(r$error)) return(outcome_error(r$error, r$warnings))
+  knn <- r$values[[1]]; w <- r$warnings
+  if (typeof(nb) != "list" || typeof(dd) != "list" || length(nb) != length(dd) ||
+      length(nb) < 1L || length(nb) > 1024L || bad_size(knn, 1L))
+    return(outcome_error(NMSG$input, w))
+  n <- -1L
+  for (i in seq_along(nb)) {
+    a <- nb[[i]]; b <- dd[[i]]
+    if (typeof(a) != "integer" || typeof(b) != "double" || length(dim(a)) != 2L ||
+        length(dim(b)) != 2L || !identical(as.integer(dim(a)), as.integer(dim(b))) ||
+        ncol(a) < knn || (n >= 0L && nrow(a) != n))
+      return(outcome_error(NMSG$input, w))
+    n <- nrow(a)
+  }
+  if (n < 1L) return(outcome_error(NMSG$input, w))
+  lists <- lapply(seq_along(nb), function(i) {
+    list(NB = matrix(plain(nb[[i]]), n), DD = matrix(plain(dd[[i]]), n))
+  })
+  ea <- eb <- integer(0)
+  ew <- numeric(0)
+  for (l in lists) {
+    u <- l$NB[, seq_len(knn), drop = FALSE]
+    v <- row(u)
+    d <- l$DD[, seq_len(knn), drop = FALSE]
+    listed <- is.na(u) | u != 0L
+    if (any(is.na(u[listed]) | u[listed] < 1L | u[listed] > n | u[listed] == v[listed] |
+            is.na(d[listed]) | !(d[listed] >= 0)))
+      return(outcome_error(NMSG$input, w))
+    ea <- c(ea, pmin(u, v)[listed]); eb <- c(eb, pmax(u, v)[listed]); ew <- c(ew, d[listed])
+  }
+  key <- (as.double(ea) - 1) * n + eb
+  first <- match(key, key)
+  if (any(ew != ew[first])) return(outcome_error(NMSG$input, w))
+  want <- unname(ref_candidates(lists, knn))
+  bytes <- 40 * as.double(length(ea)) + 16 * as.double(n) + 1e6
+  outcome_value(want, w, bytes)
+}
+
 # The layers of the nearest build.  The routine's result is the exact layers
 # when its bounds are true (every edge that is not a candidate at least as
 # long as the bounds of its ends: r within the vertex's group, rx and M
@@ -494,17 +540,22 @@ model_nearest_layers <- function(index, a, b, w, r, rx, group, M, k) {
   # No more than n / 2 layers fit among the pairs.
   want <- if (exact) ref_kruskal_layers(D[lower.tri(D)], n, min(k, n %/% 2L + 1L))
   outcome_check(function(v) {
-    if (typeof(v) != "list" || length(v) != 7L || !is.null(attributes(v))) return("not a list of 7")
+    if (typeof(v) != "list" || length(v) != 8L || !is.null(attributes(v))) return("not a list of 8")
+    if (!is.integer(v[[8]]) || length(v[[8]]) != 1L || !(v[[8]] >= 0L && v[[8]] <= n))
+      return("a count of rows deepened out of range")
     done <- v[[4]]
     if (!is.integer(done) || length(done) != 1L || done < 0L || done > k) return("a bad count of layers")
     e <- cbind(v[[1]], v[[2]])
     if (nrow(e) != done * (n - 1L) || !is.double(v[[3]]) || length(v[[3]]) != nrow(e))
       return("edges of another number")
     if (any(e < 1L | e > n) || any(e[, 1] >= e[, 2])) return("edges that are not a < b rows")
-    # An edge's length is its distance, or the length given with it as a
-    # candidate (the routine takes that as it is).
-    given <- match((e[, 1] - 1) * n + e[, 2], (a - 1) * n + b)
-    ok <- v[[3]] == D[e] | (!is.na(given) & v[[3]] == w[given])
+    # An edge's length is its distance, or a length given with it as a
+    # candidate (the routine takes that as it is; an edge listed twice may
+    # come with two lengths).
+    given <- vapply(seq_len(nrow(e)), function(i) {
+      isTRUE(any(a == e[i, 1] & b == e[i, 2] & w == v[[3]][i]))
+    }, TRUE)
+    ok <- v[[3]] == D[e] | given
     if (!is.double(v[[3]]) || !isTRUE(all(ok | (is.infinite(v[[3]]) & is.infinite(D[e])))))
       return("lengths that are neither the candidates' nor the rows' distances")
     for (L in seq_len(done)) {
@@ -548,7 +599,8 @@ ROUTINE_MODELS <- list(
   ztal_nearest_fallback = list(model = model_nearest_fallback,
                                messages = c(NMSG$input, NMSG$index)),
   ztal_nearest_dist = list(model = model_nearest_dist, messages = c(NMSG$input, NMSG$dist)),
-  ztal_nearest_layers = list(model = model_nearest_layers, messages = c(NMSG$input, NMSG$index))
+  ztal_nearest_layers = list(model = model_nearest_layers, messages = c(NMSG$input, NMSG$index)),
+  ztal_nearest_candidates = list(model = model_nearest_candidates, messages = NMSG$input)
 )
 
 # Compares what a call gave with what its model says.  `got` is a list with
