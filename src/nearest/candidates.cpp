@@ -28,10 +28,13 @@
 // per-row lists, each list sorted by the larger row and cleared of repeats,
 // then by length in four stable passes over 16 bits of the key of each
 // length (the bits of a double that is not negative are in its order).
-// Polls for an interrupt between the passes, and every 65536 rows of the
-// per-row sorts.
+// Polls for an interrupt between the passes, every 2^20 entries of the
+// lists and edges of the groups, and every 4096 rows of the per-row sorts.
 
 namespace {
+
+// Entries between two polls for an interrupt, less one (a mask).
+constexpr R_xlen_t kPoll = (R_xlen_t(1) << 20) - 1;
 
 // The sort key of a length that is not NA or NaN and not below 0: its bits
 // (+0 for either zero).
@@ -133,6 +136,7 @@ extern "C" attribute_visible SEXP ztal_nearest_candidates(SEXP nb_, SEXP dd_, SE
     const int *nb = INTEGER_RO(VECTOR_ELT(nb_, i));
     const double *dd = REAL_RO(VECTOR_ELT(dd_, i));
     for (R_xlen_t e = 0; e < (R_xlen_t)n * knn; ++e) {
+      if ((e & kPoll) == kPoll) R_CheckUserInterrupt();
       const int u = nb[e];
       if (u == 0) continue;
       const int v = (int)(e % n) + 1;
@@ -152,6 +156,7 @@ extern "C" attribute_visible SEXP ztal_nearest_candidates(SEXP nb_, SEXP dd_, SE
     const int *nb = INTEGER_RO(VECTOR_ELT(nb_, i));
     const double *dd = REAL_RO(VECTOR_ELT(dd_, i));
     for (R_xlen_t e = 0; e < (R_xlen_t)n * knn; ++e) {
+      if ((e & kPoll) == kPoll) R_CheckUserInterrupt();
       const int u = nb[e] - 1;
       if (u < 0) continue;
       const int v = (int)(e % n);
@@ -166,7 +171,7 @@ extern "C" attribute_visible SEXP ztal_nearest_candidates(SEXP nb_, SEXP dd_, SE
   int *ea = (int *)R_alloc(total > 0 ? total : 1, sizeof(int));
   int m = 0;
   for (int v = 0; v < n; ++v) {
-    if ((v & 0xFFFF) == 0xFFFF) R_CheckUserInterrupt();
+    if ((v & 0xFFF) == 0xFFF) R_CheckUserInterrupt();
     const int s = off[v], e = off[v + 1];
     sort_by_row(lb, lw, s, e);
     for (int i = s; i < e; ++i) {
@@ -210,6 +215,7 @@ extern "C" attribute_visible SEXP ztal_nearest_candidates(SEXP nb_, SEXP dd_, SE
   int *parent = (int *)R_alloc(n, sizeof(int));
   for (int v = 0; v < n; ++v) parent[v] = v;
   for (int i = 0; i < m; ++i) {
+    if ((i & kPoll) == kPoll) R_CheckUserInterrupt();
     const int ra = find_root(parent, ea[i]), rb = find_root(parent, lb[i]);
     if (ra != rb) parent[ra > rb ? ra : rb] = ra > rb ? rb : ra;
   }

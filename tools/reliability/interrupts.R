@@ -166,7 +166,7 @@ CASES <- list(
                               base = 10, max = 400)),
     small = small_layers),
   ztal_nearest_candidates = list(
-    big = list(default = list(make = candidate_lists, base = 10, max = 200)),
+    big = list(default = list(make = candidate_lists, base = 10, max = 400)),
     small = small_candidates)
 )
 
