@@ -7,6 +7,7 @@
 #include <R_ext/Visibility.h>
 
 #include "messages.h"
+#include "union_find.h"
 
 // ztal_nearest_candidates(nb, dd, knn): the candidate edges of the
 // nearest-neighbour build from lists of nearest neighbours, and the groups
@@ -95,17 +96,6 @@ void sort_by_row(int *lb, double *lw, int s, int e) {
       r = c;
     }
   }
-}
-
-int find_root(int *parent, int v) {
-  int r = v;
-  while (parent[r] != r) r = parent[r];
-  while (parent[v] != r) {
-    const int next = parent[v];
-    parent[v] = r;
-    v = next;
-  }
-  return r;
 }
 
 }  // namespace

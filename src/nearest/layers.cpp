@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "nearest.h"
 #include "sort.h"
+#include "union_find.h"
 
 // ztal_nearest_layers: the k layers of the nearest-neighbour build, each
 // the minimum spanning tree of the edges that earlier layers left free,
@@ -73,17 +74,6 @@ namespace {
 constexpr int kChunk = 512;
 // How many more nearest than its candidate edges a row's deepening asks.
 constexpr int kDeeper = 16;
-
-int find_root(int *parent, int v) {
-  int r = v;
-  while (parent[r] != r) r = parent[r];
-  while (parent[v] != r) {
-    const int next = parent[v];
-    parent[v] = r;
-    v = next;
-  }
-  return r;
-}
 
 // (d1, a1, b1) < (d2, a2, b2) in the order of edges.
 inline bool edge_below(double d1, int a1, int b1, double d2, int a2, int b2) {
